@@ -1,0 +1,102 @@
+#include "display/WorkThread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+struct CWorkThread::ThreadState
+{
+    std::mutex lock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    // Set by Stop when it gives up waiting or has finished: from then on the thread posts nothing
+    // and only drops its reference to this state.
+    bool abandoned = false;
+    std::thread thread;
+    QObject *notifyWnd = nullptr;
+    unsigned int notifyMsg = 0;
+};
+
+CWorkThread::CWorkThread() = default;
+
+CWorkThread::~CWorkThread()
+{
+    // A derived class stops in its own destructor while Run can still reach it; this only
+    // catches a worker whose derived part is already gone.
+    CWorkThread::Stop();
+}
+
+void CWorkThread::Start()
+{
+    Stop();
+    auto state = std::make_shared<ThreadState>();
+    state->notifyWnd = m_pNotifyWnd;
+    state->notifyMsg = m_nNotifyMsg;
+    m_bRunning = true;
+    m_pThread = state;
+    state->thread = std::thread(&CWorkThread::ThreadProc, this, state);
+}
+
+void CWorkThread::Run() { }
+
+int CWorkThread::GetPriority() const
+{
+    return 0;
+}
+
+void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> state)
+{
+    // Raising priority needs privileges we usually lack; a failure leaves the normal priority.
+    if (const int priority = worker->GetPriority(); priority != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -priority);
+
+    bool completed = false;
+    try {
+        worker->Run();
+        completed = true;
+    } catch (...) {
+        // An escaping exception ends the work quietly, without a completion message.
+    }
+
+    std::lock_guard guard(state->lock);
+    if (!state->abandoned) {
+        if (completed && state->notifyWnd != nullptr)
+            QCoreApplication::postEvent(state->notifyWnd,
+                                        new QEvent(static_cast<QEvent::Type>(state->notifyMsg)));
+        worker->m_bRunning = false;
+    }
+    state->finished = true;
+    state->finishedChanged.notify_all();
+}
+
+void CWorkThread::Stop()
+{
+    if (!m_pThread)
+        return;
+    std::shared_ptr<ThreadState> state = std::move(m_pThread);
+    m_bStop = true;
+
+    bool finished;
+    {
+        std::unique_lock guard(state->lock);
+        finished = state->finishedChanged.wait_for(guard, std::chrono::milliseconds(StopWaitMs),
+                                                   [&] { return state->finished; });
+        state->abandoned = true;
+    }
+    if (finished)
+        state->thread.join();
+    else
+        state->thread.detach();
+
+    m_bStop = false;
+    m_bRunning = false;
+    if (m_pNotifyWnd != nullptr)
+        QCoreApplication::removePostedEvents(m_pNotifyWnd, static_cast<int>(m_nNotifyMsg));
+}

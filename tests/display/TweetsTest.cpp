@@ -1,0 +1,86 @@
+#include "display/Tweets.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<CTweet> MakeTweet(const char *text, bool system)
+{
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strText = QString::fromUtf8(text);
+    tweet->m_bSystem = system;
+    return tweet;
+}
+
+// Pops with takeAny until nothing comes out, returning the texts in order.
+std::vector<QString> Drain(CTweets &queue)
+{
+    std::vector<QString> texts;
+    while (auto tweet = queue.Pop(true))
+        texts.push_back(tweet->m_strText);
+    return texts;
+}
+
+class TweetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { queue.Clear(); }
+    void TearDown() override { queue.Clear(); }
+    CTweets &queue = CTweets::GetInstance();
+};
+
+TEST_F(TweetsTest, EmptyQueuePopsNothingEitherWay)
+{
+    EXPECT_EQ(queue.Pop(false), nullptr);
+    EXPECT_EQ(queue.Pop(true), nullptr);
+}
+
+TEST_F(TweetsTest, OrdinaryHeadWaitsUntilTakeAny)
+{
+    queue.Push(MakeTweet("a", false));
+    EXPECT_EQ(queue.Pop(false), nullptr);
+    auto tweet = queue.Pop(true);
+    ASSERT_NE(tweet, nullptr);
+    EXPECT_EQ(tweet->m_strText, "a");
+}
+
+TEST_F(TweetsTest, SystemHeadComesOutWhileStopped)
+{
+    queue.Push(MakeTweet("ordinary", false));
+    queue.PushFront(MakeTweet("system", true));
+    auto tweet = queue.Pop(false);
+    ASSERT_NE(tweet, nullptr);
+    EXPECT_EQ(tweet->m_strText, "system");
+    EXPECT_EQ(queue.Pop(false), nullptr);
+}
+
+TEST_F(TweetsTest, OnlyTheHeadIsExamined)
+{
+    queue.Push(MakeTweet("ordinary", false));
+    queue.Push(MakeTweet("system behind", true));
+    EXPECT_EQ(queue.Pop(false), nullptr);
+}
+
+TEST_F(TweetsTest, InsertionOrderAtEachEnd)
+{
+    queue.Push(MakeTweet("t1", false));
+    queue.PushFront(MakeTweet("a", true));
+    queue.Push(MakeTweet("t2", false));
+    queue.PushFront(MakeTweet("b", true));
+    EXPECT_EQ(Drain(queue), (std::vector<QString> { "b", "a", "t1", "t2" }));
+}
+
+TEST_F(TweetsTest, ClearRemovesSystemMessagesAndQueueIsReusable)
+{
+    queue.PushFront(MakeTweet("system", true));
+    queue.Push(MakeTweet("t", false));
+    queue.Clear();
+    EXPECT_EQ(queue.Pop(true), nullptr);
+    queue.Push(MakeTweet("again", false));
+    EXPECT_EQ(Drain(queue), (std::vector<QString> { "again" }));
+}
+
+} // namespace
