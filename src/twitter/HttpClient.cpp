@@ -56,8 +56,8 @@ void GlobalInit()
 }
 
 // Runs one GET. True when at least one piece was delivered and the transfer was neither
-// stopped, cut off for size, nor broken by a failed write; a connection that breaks after the
-// first piece still counts as a success with what arrived.
+// stopped, cut off for size, nor broken by a failed write. Why the transfer ended is not looked
+// at otherwise: a connection that breaks after the first piece succeeds with what arrived.
 bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *stop)
 {
     GlobalInit();
@@ -90,7 +90,6 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 
     bool stopped = false;
-    CURLcode result = CURLE_FAILED_INIT;
     if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
         int running = 1;
         while (running) {
@@ -103,17 +102,11 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
             if (running && curl_multi_poll(multi, nullptr, 0, PollMs, nullptr) != CURLM_OK)
                 break;
         }
-        int queued = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-                result = message->data.result;
-        }
         curl_multi_remove_handle(multi, easy);
     }
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
 
-    (void)result;
     if (stopped || transfer.m_bTooLarge || transfer.m_bWriteFailed)
         return false;
     return transfer.m_bGotPiece;
