@@ -221,9 +221,12 @@ bool CXmlParser::ParseAttributes(QStringView tag, int nTagStart)
         const qsizetype nEquals = tag.indexOf(u'=', k);
         if (nEquals < 0)
             return true;
-        const qsizetype nSpace = tag.first(nEquals).lastIndexOf(u' ');
-        if (nSpace < 0)
+        // The name's space must follow the previous value: reaching back past it would make
+        // each name hold all the attributes before it, quadratic in a hostile tag.
+        const qsizetype nSpaceInRange = tag.mid(k, nEquals - k).lastIndexOf(u' ');
+        if (nSpaceInRange < 0)
             return fail();
+        const qsizetype nSpace = k + nSpaceInRange;
         if (tag[nEquals + 1] != u'"')
             return fail();
         const qsizetype nValueStart = nEquals + 2;

@@ -89,6 +89,8 @@ const std::vector<ParseCase> kCases = {
      {{"a/b", {}, {}}}},
     {"SpaceAfterEquals", "<a>\n<b x= \"1\"/></a>", false, BadAttribute("b", 1), {}},
     {"GreaterThanInsideValueEndsTag", R"(<b x="a>b"/>)", false, BadAttribute("b", 0), {}},
+    {"AttributeRightAfterQuoteFails", "<a>\n<b x=\"1\"y=\"2\"/></a>", false, BadAttribute("b", 1),
+     {}},
     {"EqualsInNameWithoutSpace", R"(<b=1>)", false, BadAttribute("b=1", 0), {}},
     {"DoctypeIsAnUnclosedElement", "<!DOCTYPE html><a></a>", false,
      MissingClose("!DOCTYPE", 0), {{"!doctype/a", {}, {}}}},
