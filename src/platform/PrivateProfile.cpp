@@ -220,12 +220,16 @@ int GetPrivateProfileInt(const QString &section, const QString &key, int default
         ++i;
     }
     long long number = 0;
+    const qsizetype firstDigit = i;
     for (; i < value->size() && value->at(i) >= u'0' && value->at(i) <= u'9'; ++i) {
         number = number * 10 + (value->at(i).unicode() - u'0');
         // Saturate instead of overflowing on a long run of digits.
         if (number > static_cast<long long>(INT_MAX) + 1)
             number = static_cast<long long>(INT_MAX) + 1;
     }
+    // A value that is no number at all leaves the caller's default, as a missing key does.
+    if (i == firstDigit)
+        return defaultValue;
     if (negative)
         number = -number;
     if (number > INT_MAX)

@@ -12,7 +12,8 @@ QString GetPrivateProfileString(const QString &section, const QString &key,
                                 const QString &defaultValue, const QString &path);
 
 // The value read as a decimal number (leading blanks and a sign accepted, reading stops at the
-// first non-digit, no digits give 0), or defaultValue when the file, section or key is missing.
+// first non-digit), or defaultValue when the file, section or key is missing or the value does
+// not start with a number.
 int GetPrivateProfileInt(const QString &section, const QString &key, int defaultValue,
                          const QString &path);
 

@@ -69,8 +69,8 @@ TEST(PrivateProfileReadTest, IntegerRules)
         { "LeadingBlanksSkipped", "Option", "VertPos", 42 },
         { "Negative", "Option", "Neg", -7 },
         { "TooLargeSaturates", "Option", "Big", INT_MAX },
-        { "NoDigitsGiveZero", "Account", "ScreenName", 0 },
-        { "EmptyGivesZero", "TL", "Empty", 0 },
+        { "NoDigitsGiveDefault", "Account", "ScreenName", 77 },
+        { "EmptyGivesDefault", "TL", "Empty", 77 },
         { "MissingGivesDefault", "Option", "Missing", 77 },
     };
     for (const auto &c : cases) {
