@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "app/Application.h"
 #include "app/VersionInfo.h"
 
 // Only the executable carries its version strings; the version reader finds them in its file.
@@ -13,6 +13,5 @@ __attribute__((section(CORVANE_VERSION_SECTION), used)) static const char Versio
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    return CCorvaneApp::Main(argc, argv);
 }
