@@ -100,16 +100,23 @@ class Sim:
         return self.get(self.sign(path, token, secret, params=params), **kwargs)
 
 
-class SimTestCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.sim = Sim("--exit-after", "120")
+SHARED = None
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.sim.stop()
+
+def setUpModule():
+    global SHARED
+    SHARED = Sim("--exit-after", "120")
+
+
+def tearDownModule():
+    SHARED.stop()
+
+
+class SimTestCase(unittest.TestCase):
+    """Shares one simulator, reset before each test."""
 
     def setUp(self):
+        self.sim = SHARED
         self.assertEqual(200, self.sim.control("POST", "/_sim/reset")[0])
 
     def statuses(self, path, params=None):
@@ -448,12 +455,16 @@ class FaultTest(SimTestCase):
         connection.close()
 
     def test_close_after_cuts_the_body(self):
-        self.fault(type="close_after", bytes=100)
-        head, body, closed = self.raw_exchange(self.signed())
-        length = int(re.search(r"Content-Length: (\d+)", head).group(1))
-        self.assertGreater(length, 100)
-        self.assertEqual(100, len(body))
-        self.assertTrue(closed)
+        for spec in ({"bytes": 100}, {"bytes": 70000, "mb": 1}):
+            with self.subTest(spec=spec):
+                self.sim.control("POST", "/_sim/faults/clear")
+                self.fault(type="close_after", **spec)
+                head, body, closed = self.raw_exchange(self.signed())
+                length = int(re.search(r"Content-Length: (\d+)", head).group(1))
+                self.assertGreater(length, spec["bytes"])
+                self.assertEqual(spec["bytes"], len(body))
+                self.assertTrue(body.startswith(b"<?xml"))
+                self.assertTrue(closed)
 
     def test_stall_after_goes_silent_without_closing(self):
         self.fault(type="stall_after", bytes=50)
@@ -494,7 +505,9 @@ class FaultTest(SimTestCase):
         self.assertEqual([None, "status", None, "empty", None], [e["fault"] for e in log])
 
     def test_bad_fault_is_refused(self):
-        for spec in ({"path": "/x", "type": "explode"}, {"type": "empty"}):
+        for spec in ({"path": "/x", "type": "explode"}, {"type": "empty"},
+                     {"path": "/x", "type": "large", "mb": 1e6},
+                     {"path": "/x", "type": "delay", "ms": "soon"}):
             with self.subTest(spec=spec):
                 self.assertEqual(400, self.sim.control("POST", "/_sim/faults", spec)[0])
 
