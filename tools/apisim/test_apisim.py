@@ -511,6 +511,20 @@ class FaultTest(SimTestCase):
             with self.subTest(spec=spec):
                 self.assertEqual(400, self.sim.control("POST", "/_sim/faults", spec)[0])
 
+    def test_malformed_control_calls_are_refused(self):
+        cases = [
+            ("/_sim/statuses", ["not", "an", "object"]),
+            ("/_sim/statuses", {"timeline": "list:999", "text": "x"}),
+            ("/_sim/statuses", {"statuses": ["x"]}),
+            ("/_sim/statuses", {"text": "x", "user": "nobody_known"}),
+            ("/_sim/statuses/clear", [1]),
+        ]
+        for path, body in cases:
+            with self.subTest(body=body):
+                self.assertEqual(400, self.sim.control("POST", path, body)[0])
+        self.assertEqual(404, self.sim.control("GET", "/_sim/nothing")[0])
+        self.assertEqual(404, self.sim.control("GET", "/_sim/pin?oauth_token=none")[0])
+
     def test_reset_forgets_statuses_faults_and_log(self):
         _, added = self.sim.control("POST", "/_sim/statuses", {"text": "temporary"})
         self.fault(type="empty")
@@ -522,6 +536,20 @@ class FaultTest(SimTestCase):
 
 
 class LifecycleTest(unittest.TestCase):
+    def test_listens_on_loopback_only(self):
+        listening = []
+        for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+            if not os.path.exists(table):
+                continue
+            with open(table) as lines:
+                next(lines)
+                for line in lines:
+                    local, state = line.split()[1], line.split()[3]
+                    address, port = local.split(":")
+                    if state == "0A" and int(port, 16) == SHARED.port:
+                        listening.append(address)
+        self.assertEqual(["0100007F"], listening)
+
     def test_exit_after_ends_the_server(self):
         sim = Sim("--exit-after", "0.5")
         try:
