@@ -405,9 +405,9 @@ class DocumentTest(SimTestCase):
 class FaultTest(SimTestCase):
     PATH = "/1/statuses/home_timeline.xml"
 
-    def fault(self, **spec):
-        spec.setdefault("path", self.PATH)
-        status, answer = self.sim.control("POST", "/_sim/faults", spec)
+    def fault(self, **settings):
+        settings.setdefault("path", self.PATH)
+        status, answer = self.sim.control("POST", "/_sim/faults", settings)
         self.assertEqual(200, status, answer)
         return answer
 
@@ -455,14 +455,14 @@ class FaultTest(SimTestCase):
         connection.close()
 
     def test_close_after_cuts_the_body(self):
-        for spec in ({"bytes": 100}, {"bytes": 70000, "mb": 1}):
-            with self.subTest(spec=spec):
+        for settings in ({"bytes": 100}, {"bytes": 70000, "mb": 1}):
+            with self.subTest(settings=settings):
                 self.sim.control("POST", "/_sim/faults/clear")
-                self.fault(type="close_after", **spec)
+                self.fault(type="close_after", **settings)
                 head, body, closed = self.raw_exchange(self.signed())
                 length = int(re.search(r"Content-Length: (\d+)", head).group(1))
-                self.assertGreater(length, spec["bytes"])
-                self.assertEqual(spec["bytes"], len(body))
+                self.assertGreater(length, settings["bytes"])
+                self.assertEqual(settings["bytes"], len(body))
                 self.assertTrue(body.startswith(b"<?xml"))
                 self.assertTrue(closed)
 
@@ -482,10 +482,10 @@ class FaultTest(SimTestCase):
             ({"type": "large", "mb": 2}, 200,
              lambda b: len(b) == 2 * 1024 * 1024 and ET.fromstring(b).tag == "statuses"),
         ]
-        for spec, expected_status, check in cases:
-            with self.subTest(spec["type"]):
+        for settings, expected_status, check in cases:
+            with self.subTest(settings["type"]):
                 self.sim.control("POST", "/_sim/faults/clear")
-                self.fault(**spec)
+                self.fault(**settings)
                 status, _, body = self.sim.api(self.PATH)
                 self.assertEqual(expected_status, status)
                 self.assertTrue(check(body), body[:200])
@@ -505,11 +505,11 @@ class FaultTest(SimTestCase):
         self.assertEqual([None, "status", None, "empty", None], [e["fault"] for e in log])
 
     def test_bad_fault_is_refused(self):
-        for spec in ({"path": "/x", "type": "explode"}, {"type": "empty"},
+        for settings in ({"path": "/x", "type": "explode"}, {"type": "empty"},
                      {"path": "/x", "type": "large", "mb": 1e6},
                      {"path": "/x", "type": "delay", "ms": "soon"}):
-            with self.subTest(spec=spec):
-                self.assertEqual(400, self.sim.control("POST", "/_sim/faults", spec)[0])
+            with self.subTest(settings=settings):
+                self.assertEqual(400, self.sim.control("POST", "/_sim/faults", settings)[0])
 
     def test_malformed_control_calls_are_refused(self):
         cases = [
