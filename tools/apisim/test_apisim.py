@@ -411,23 +411,27 @@ class FaultTest(SimTestCase):
         self.assertEqual(200, status, answer)
         return answer
 
-    def raw_exchange(self, url, timeout=5):
-        """Sends a GET on a plain socket; returns (head, body so far, closed by server)."""
+    def raw_exchange(self, url, expected_body_bytes):
+        """Sends a GET on a plain socket and reads the head and the body bytes expected, then
+        waits half a second for more; returns (head, body, closed by the server)."""
         parts = urlsplit(url)
-        sock = socket.create_connection(("127.0.0.1", self.sim.port), timeout=timeout)
+        sock = socket.create_connection(("127.0.0.1", self.sim.port), timeout=20)
         try:
             sock.sendall(("GET %s?%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
                           % (parts.path, parts.query, self.sim.port)).encode())
             data, closed = b"", False
-            try:
-                while True:
+            while True:
+                head, found, body = data.partition(b"\r\n\r\n")
+                if found and len(body) >= expected_body_bytes:
+                    sock.settimeout(0.5)
+                try:
                     piece = sock.recv(65536)
-                    if not piece:
-                        closed = True
-                        break
-                    data += piece
-            except socket.timeout:
-                pass
+                except socket.timeout:
+                    break
+                if not piece:
+                    closed = True
+                    break
+                data += piece
         finally:
             sock.close()
         head, _, body = data.partition(b"\r\n\r\n")
@@ -445,6 +449,18 @@ class FaultTest(SimTestCase):
         self.assertEqual(200, status)
         self.assertIn(b"<statuses", body)
 
+    def test_trickle_sends_the_whole_answer_in_timed_pieces(self):
+        path = "/1/corvane_demo/lists.xml"
+        plain = self.sim.api(path)[2]
+        self.fault(path=path, type="trickle", bytes=2000, ms=100)
+        started = time.monotonic()
+        status, _, body = self.sim.api(path)
+        pauses = (len(plain) - 1) // 2000
+        self.assertGreaterEqual(pauses, 2)
+        self.assertGreaterEqual(time.monotonic() - started, pauses * 0.1)
+        self.assertEqual(200, status)
+        self.assertEqual(plain, body)
+
     def test_hang_answers_nothing_while_others_are_served(self):
         self.fault(type="hang")
         connection = http.client.HTTPConnection("127.0.0.1", self.sim.port, timeout=0.5)
@@ -459,7 +475,7 @@ class FaultTest(SimTestCase):
             with self.subTest(settings=settings):
                 self.sim.control("POST", "/_sim/faults/clear")
                 self.fault(type="close_after", **settings)
-                head, body, closed = self.raw_exchange(self.signed())
+                head, body, closed = self.raw_exchange(self.signed(), settings["bytes"])
                 length = int(re.search(r"Content-Length: (\d+)", head).group(1))
                 self.assertGreater(length, settings["bytes"])
                 self.assertEqual(settings["bytes"], len(body))
@@ -468,7 +484,7 @@ class FaultTest(SimTestCase):
 
     def test_stall_after_goes_silent_without_closing(self):
         self.fault(type="stall_after", bytes=50)
-        head, body, closed = self.raw_exchange(self.signed(), timeout=0.5)
+        head, body, closed = self.raw_exchange(self.signed(), 50)
         self.assertIn("200", head.splitlines()[0])
         self.assertEqual(50, len(body))
         self.assertFalse(closed)
