@@ -56,11 +56,11 @@ class Sim:
             self.process.wait(10)
         self.process.stdout.close()
 
-    def request(self, method, target, body=None, timeout=10):
+    def request(self, method, target, body=None, timeout=10, headers=None):
         """Returns (status, headers, body bytes)."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         try:
-            headers = {"User-Agent": "apisim-test"}
+            headers = dict(headers or {}, **{"User-Agent": "apisim-test"})
             data = None
             if body is not None:
                 data = json.dumps(body).encode()
@@ -218,8 +218,13 @@ class SignatureTest(SimTestCase):
                 status, _, body = self.sim.get(url)
                 self.assertEqual(401, status)
                 self.assert_error_document(body, self.PATH)
+        header_signed = Client(KEY, client_secret=SECRET, resource_owner_key=token,
+                               resource_owner_secret=secret)
+        _, headers, _ = header_signed.sign(self.sim.base + self.PATH)
+        status, _, body = self.sim.request("GET", self.PATH, headers=headers)
+        self.assertEqual(401, status)
         log = self.sim.control("GET", "/_sim/log")[1]["requests"]
-        self.assertEqual([False] * len(cases), [entry["verified"] for entry in log])
+        self.assertEqual([False] * (len(cases) + 1), [entry["verified"] for entry in log])
 
     def test_replayed_nonce_is_refused(self):
         token, secret = self.sim.access()
