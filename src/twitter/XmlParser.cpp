@@ -2,7 +2,7 @@
 
 #include <limits>
 #include <memory>
-#include <new>
+#include <string>
 
 thread_local QString CXmlParser::m_strLastError;
 
@@ -113,17 +113,23 @@ void CXmlParser::SetError(const QString &strError) const
 
 int CXmlParser::FindNextTag(int nPos, QStringView &tag) const
 {
-    const QStringView text(*m_pText);
-    const int nLength = int(text.size());
+    // Plain loops: tags and the text between them are short, so a library search call per
+    // character class costs more than it saves.
+    const char16_t *pText = QStringView(*m_pText).utf16();
+    const int nLength = int(m_pText->size());
     if (nPos < 0 || nPos >= nLength)
         return -1;
-    const int nOpen = int(text.indexOf(u'<', nPos));
-    if (nOpen < 0 || nOpen + 1 >= nLength)
+    int nOpen = nPos;
+    while (nOpen < nLength && pText[nOpen] != u'<')
+        ++nOpen;
+    if (nOpen + 1 >= nLength)
         return -1;
-    const int nClose = int(text.indexOf(u'>', nOpen + 1));
-    if (nClose < 0)
+    int nClose = nOpen + 1;
+    while (nClose < nLength && pText[nClose] != u'>')
+        ++nClose;
+    if (nClose >= nLength)
         return -1;
-    tag = text.mid(nOpen, nClose - nOpen + 1);
+    tag = QStringView(pText + nOpen, nClose - nOpen + 1);
     return nOpen;
 }
 
@@ -149,7 +155,7 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
             continue;
         }
 
-        if (tag.startsWith(u"<!--")) {
+        if (tag[1] == u'!' && tag.startsWith(u"<!--")) {
             // Searched from just after the scan position, so a '>' inside the comment is harmless.
             const int nEnd = int(text.indexOf(u"-->", nPos + 1));
             if (nEnd < 0) {
@@ -163,8 +169,9 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
 
         if (tag[1] == u'/') {
             // Only this element's own closing tag, letter case included, may follow here.
-            const bool bOwnClose =
-                nTagLength == name.size() + 3 && tag.mid(2, name.size()) == name;
+            const bool bOwnClose = nTagLength == name.size() + 3
+                && std::char_traits<char16_t>::compare(tag.utf16() + 2, name.utf16(),
+                                                       size_t(name.size())) == 0;
             if (!bOwnClose) {
                 SetError(MissingCloseTagError(name, CountLines(m_nContentStart)));
                 return false;
@@ -191,7 +198,7 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
         if (!pElement->ParseAttributes(tag, nTagStart))
             return false;
 
-        if (tag.endsWith(u"/>")) {
+        if (tag[nTagLength - 2] == u'/') {
             pElement->m_nContentEnd = nContentStart;
             nPos = nContentStart;
             continue;
@@ -216,6 +223,9 @@ bool CXmlParser::ParseAttributes(QStringView tag, int nTagStart)
         return false;
     };
 
+    // Most tags hold no attribute at all.
+    if (std::char_traits<char16_t>::find(tag.utf16(), size_t(tag.size()), u'=') == nullptr)
+        return true;
     qsizetype k = 0;
     for (;;) {
         const qsizetype nEquals = tag.indexOf(u'=', k);
