@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
+#include <map>
 
 // A map from text (compared exactly) to objects it owns: clearing or destroying the map deletes
 // every value. Lookups hand out borrowed pointers that stay valid until the entry is removed.
@@ -32,5 +32,5 @@ public:
     bool IsEmpty() const { return m_map.empty(); }
 
 private:
-    std::unordered_map<QString, std::unique_ptr<T>> m_map;
+    std::map<QString, std::unique_ptr<T>> m_map;
 };

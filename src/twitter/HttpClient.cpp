@@ -21,7 +21,7 @@ constexpr int PollMs = 20;
 
 struct CTransfer
 {
-    // Returns false to abort the transfer (write failed or body too large).
+    // Stores one piece of the body; false when it could not be stored.
     std::function<bool(const char *, std::size_t)> m_fnPiece;
     std::size_t m_nMaxBytes = 0;
     std::size_t m_nReceived = 0;

@@ -72,6 +72,14 @@ const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
     if (stop != nullptr && *stop)
         return nullptr;
 
+    std::unique_ptr<QImage> image = DecodeFile(path);
+    if (!image)
+        return nullptr;
+    return m_images.SetAt(userId, std::move(image));
+}
+
+std::unique_ptr<QImage> CIcons::DecodeFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
@@ -81,7 +89,7 @@ const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
     auto image = std::make_unique<QImage>();
     if (!reader.read(image.get()))
         return nullptr;
-    return m_images.SetAt(userId, std::move(image));
+    return image;
 }
 
 void CIcons::Clear()

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 
 // The senders' profile icons, downloaded once per user into the "Icons" folder next to the
 // executable and kept decoded for the rest of the run. Used from the poller thread only; Clear
@@ -32,6 +34,9 @@ public:
     static QString FindExtension(const QString &url);
     // GetExeDir() + "Icons/".
     static QString GetFolder();
+
+    // The image in the file, its format told by its content; null when it does not decode.
+    static std::unique_ptr<QImage> DecodeFile(const QString &path);
 
     // A picture that would decode to more than this is refused (a decompression bomb).
     static constexpr int DecodeLimitMb = 16;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -119,6 +120,28 @@ TEST(OAuthTest, EachCallDrawsAFreshNonce)
     const QString second = MakeSignedUrl(ConsumerKey, ConsumerSecret, Endpoint, "t", "s");
     EXPECT_NE(Find(QueryPairs(first.toStdString()), "oauth_nonce"),
               Find(QueryPairs(second.toStdString()), "oauth_nonce"));
+}
+
+// Everything the library adds to the array or returns must be freed again. (The sanitizer
+// build's leak check covers this there; glibc's counters do here.)
+TEST(OAuthTest, ManyCallsDoNotGrowTheHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#else
+    const std::vector<std::string> params = { "since_id=123456789012345678", "q=日本 語" };
+    const auto sign = [&] {
+        return MakeSignedUrl(ConsumerKey, ConsumerSecret, Endpoint, params, "token", "secret");
+    };
+    for (int i = 0; i < 100; ++i)
+        sign();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 20000; ++i)
+        sign();
+    const std::size_t after = mallinfo2().uordblks;
+    // A leak of even one small string per call would add well over a megabyte.
+    EXPECT_LT(after, before + 64 * 1024);
+#endif
 }
 
 } // namespace

@@ -63,8 +63,9 @@ TEST(Utf8ConversionTest, BrokenSequencesBecomeReplacementCharacters)
         EXPECT_TRUE(text.contains(QChar::ReplacementCharacter));
         for (const QChar unit : text)
             EXPECT_FALSE(unit.isSurrogate());
-        if (c.m_strBytes.back() == 'b')
+        if (c.m_strBytes.back() == 'b') {
             EXPECT_EQ(text.back(), QChar('b'));
+        }
     }
 }
 
