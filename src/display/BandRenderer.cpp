@@ -3,8 +3,12 @@
 #include "display/Tweets.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointF>
 #include <QPen>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -60,6 +65,43 @@ inline std::uint32_t BlendOver(std::uint32_t source, std::uint32_t target)
         result |= ((sc * sa + dc * db) / outA) << shift;
     }
     return result;
+}
+
+// The outline of one line of text whose top edge is at `top`, one path per glyph: Qt's
+// rasteriser slows down sharply on a single path of a whole line (a long line took ~100 ms to
+// stroke), while glyph by glyph draws the same pixels.
+std::vector<QPainterPath> LineOutline(const QFont &font, const QString &text, QPointF top)
+{
+    std::vector<QPainterPath> glyphs;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // Glyph positions are on the baseline, one ascent below the line's top.
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            QPainterPath glyph = rawFont.pathForGlyph(indexes[i]);
+            if (glyph.isEmpty())
+                continue;
+            glyph.translate(positions[i] + top);
+            glyphs.push_back(std::move(glyph));
+        }
+    }
+    return glyphs;
+}
+
+void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, qreal penWidth,
+                   QRgb fill)
+{
+    const QPen pen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    for (const QPainterPath &glyph : glyphs)
+        painter.strokePath(glyph, pen);
+    const QBrush brush(QColor::fromRgba(fill));
+    for (const QPainterPath &glyph : glyphs)
+        painter.fillPath(glyph, brush);
 }
 
 } // namespace
@@ -216,11 +258,13 @@ std::unique_ptr<CBandRenderer::CSprite> CBandRenderer::BuildSprite(const CTweet 
     const int height = GetBandHeight();
 
     auto sprite = std::make_unique<CSprite>();
-    sprite->m_pBitmap = std::make_unique<QImage>(width, height, QImage::Format_ARGB32);
+    // Painted premultiplied, which Qt rasterises two to three times faster, then stored straight.
+    sprite->m_pBitmap =
+        std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
     if (sprite->m_pBitmap->isNull())
         return nullptr;
     QImage &image = *sprite->m_pBitmap;
-    image.fill(ClearColor);
+    image.fill(Qt::transparent);
 
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -232,17 +276,15 @@ std::unique_ptr<CBandRenderer::CSprite> CBandRenderer::BuildSprite(const CTweet 
 
     const int x0 = m_nIconSpace + m_nIconWidth;
     const int y0 = (height - m_nTextHeight - m_nNameHeight - m_nLineSpace) / 2;
-    // Paths are placed by their baseline; the lines' tops sit at y0 and below the name line.
-    QPainterPath namePath;
-    namePath.addText(x0, y0 + nameMetrics.ascent(), m_NameFont, tweet.m_strName);
-    painter.strokePath(namePath, QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.fillPath(namePath, QColor::fromRgba(NameColor));
-
-    QPainterPath textPath;
-    textPath.addText(x0, y0 + m_nNameHeight + m_nLineSpace + textMetrics.ascent(), m_TextFont,
-                     tweet.m_strText);
+    StrokeAndFill(painter, LineOutline(m_NameFont, tweet.m_strName, QPointF(x0, y0)), 1.0,
+                  NameColor);
     const QRgb keywordColor = m_KeywordColor(tweet.m_strName, tweet.m_strText);
-    painter.strokePath(textPath, QPen(Qt::black, 2.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.fillPath(textPath, QColor::fromRgba(keywordColor));
+    StrokeAndFill(painter,
+                  LineOutline(m_TextFont, tweet.m_strText,
+                              QPointF(x0, y0 + m_nNameHeight + m_nLineSpace)),
+                  2.0, keywordColor);
+    painter.end();
+    // Clear pixels come out as 0x00000000 rather than 0x00FFFFFF; both premultiply to nothing.
+    image.convertTo(QImage::Format_ARGB32);
     return sprite;
 }

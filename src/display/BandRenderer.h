@@ -70,6 +70,7 @@ public:
 
     CDibSection &GetFrame() { return m_Dib; }
     const CAutoDeletePtrList<CSprite> &GetSprites() const { return m_Sprites; }
+    CAutoDeletePtrList<CSprite> &GetSprites() { return m_Sprites; }
 
     const int m_nIconWidth = 48;
     const int m_nIconHeight = 48;
