@@ -104,6 +104,26 @@ void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, q
         painter.fillPath(glyph, brush);
 }
 
+// Baseline x86-64 has no 32-bit vector multiply; a clone per instruction set lets the loop use
+// eight lanes where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+void PremultiplyRow(std::uint32_t *pixels, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t pixel = pixels[x];
+        const std::uint32_t alpha = pixel >> 24;
+        // Red and blue share one multiply; (v + 1 + (v >> 8)) >> 8 is v / 255 exactly for
+        // every product of two bytes.
+        std::uint32_t redBlue = (pixel & 0x00FF00FF) * alpha;
+        redBlue = ((redBlue + 0x00010001 + ((redBlue >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        std::uint32_t green = ((pixel >> 8) & 0xFF) * alpha;
+        green = (green + 1 + (green >> 8)) >> 8;
+        pixels[x] = (pixel & 0xFF000000) | (green << 8) | redBlue;
+    }
+}
+
 } // namespace
 
 CBandRenderer::CBandRenderer()
@@ -138,11 +158,12 @@ void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &
     using Clock = std::chrono::steady_clock;
     while (!stop) {
         const Clock::time_point t0 = Clock::now();
-        RunFrame(started, presenter);
-        // One sleep to the frame's end rather than many 1-ms naps: the pace is the same and an
-        // idle band wakes 59 times a second instead of a thousand.
+        const bool presented = RunFrame(started, presenter);
+        // One sleep to the frame's end rather than many 1-ms naps: the pace is the same and far
+        // fewer wake-ups. An empty band only waits for the queue, so it looks less often.
+        const bool idle = !presented && m_Sprites.IsEmpty();
         const Clock::time_point wake =
-            std::max(t0 + std::chrono::milliseconds(FrameMs),
+            std::max(t0 + std::chrono::milliseconds(idle ? IdleFrameMs : FrameMs),
                      Clock::now() + std::chrono::milliseconds(1));
         std::this_thread::sleep_until(wake);
     }
@@ -234,17 +255,7 @@ void CBandRenderer::Premultiply(CDibSection &frame, int left, int right)
     std::uint8_t *bits = frame.GetBits();
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<std::uint32_t *>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = left; x < right; ++x) {
-            const std::uint32_t pixel = row[x];
-            const std::uint32_t alpha = pixel >> 24;
-            // Red and blue share one multiply; (v + 1 + (v >> 8)) >> 8 is v / 255 exactly for
-            // every product of two bytes.
-            std::uint32_t redBlue = (pixel & 0x00FF00FF) * alpha;
-            redBlue = ((redBlue + 0x00010001 + ((redBlue >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-            std::uint32_t green = ((pixel >> 8) & 0xFF) * alpha;
-            green = (green + 1 + (green >> 8)) >> 8;
-            row[x] = (pixel & 0xFF000000) | (green << 8) | redBlue;
-        }
+        PremultiplyRow(row + left, right - left);
     }
 }
 
