@@ -3,8 +3,12 @@
 #include "display/Tweets.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointF>
 #include <QPen>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +67,63 @@ inline std::uint32_t BlendOver(std::uint32_t source, std::uint32_t target)
     return result;
 }
 
+// The outline of one line of text whose top edge is at `top`, one path per glyph: Qt's
+// rasteriser slows down sharply on a single path of a whole line (a long line took ~100 ms to
+// stroke), while glyph by glyph draws the same pixels.
+std::vector<QPainterPath> LineOutline(const QFont &font, const QString &text, QPointF top)
+{
+    std::vector<QPainterPath> glyphs;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // Glyph positions are on the baseline, one ascent below the line's top.
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            QPainterPath glyph = rawFont.pathForGlyph(indexes[i]);
+            if (glyph.isEmpty())
+                continue;
+            glyph.translate(positions[i] + top);
+            glyphs.push_back(std::move(glyph));
+        }
+    }
+    return glyphs;
+}
+
+void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, qreal penWidth,
+                   QRgb fill)
+{
+    const QPen pen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    for (const QPainterPath &glyph : glyphs)
+        painter.strokePath(glyph, pen);
+    const QBrush brush(QColor::fromRgba(fill));
+    for (const QPainterPath &glyph : glyphs)
+        painter.fillPath(glyph, brush);
+}
+
+// Baseline x86-64 has no 32-bit vector multiply; a clone per instruction set lets the loop use
+// eight lanes where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+void PremultiplyRow(std::uint32_t *pixels, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t pixel = pixels[x];
+        const std::uint32_t alpha = pixel >> 24;
+        // Red and blue share one multiply; (v + 1 + (v >> 8)) >> 8 is v / 255 exactly for
+        // every product of two bytes.
+        std::uint32_t redBlue = (pixel & 0x00FF00FF) * alpha;
+        redBlue = ((redBlue + 0x00010001 + ((redBlue >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        std::uint32_t green = ((pixel >> 8) & 0xFF) * alpha;
+        green = (green + 1 + (green >> 8)) >> 8;
+        pixels[x] = (pixel & 0xFF000000) | (green << 8) | redBlue;
+    }
+}
+
 } // namespace
 
 CBandRenderer::CBandRenderer()
@@ -96,11 +158,12 @@ void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &
     using Clock = std::chrono::steady_clock;
     while (!stop) {
         const Clock::time_point t0 = Clock::now();
-        RunFrame(started, presenter);
-        // One sleep to the frame's end rather than many 1-ms naps: the pace is the same and an
-        // idle band wakes 59 times a second instead of a thousand.
+        const bool presented = RunFrame(started, presenter);
+        // One sleep to the frame's end rather than many 1-ms naps: the pace is the same and far
+        // fewer wake-ups. An empty band only waits for the queue, so it looks less often.
+        const bool idle = !presented && m_Sprites.IsEmpty();
         const Clock::time_point wake =
-            std::max(t0 + std::chrono::milliseconds(FrameMs),
+            std::max(t0 + std::chrono::milliseconds(idle ? IdleFrameMs : FrameMs),
                      Clock::now() + std::chrono::milliseconds(1));
         std::this_thread::sleep_until(wake);
     }
@@ -192,17 +255,7 @@ void CBandRenderer::Premultiply(CDibSection &frame, int left, int right)
     std::uint8_t *bits = frame.GetBits();
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<std::uint32_t *>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = left; x < right; ++x) {
-            const std::uint32_t pixel = row[x];
-            const std::uint32_t alpha = pixel >> 24;
-            // Red and blue share one multiply; (v + 1 + (v >> 8)) >> 8 is v / 255 exactly for
-            // every product of two bytes.
-            std::uint32_t redBlue = (pixel & 0x00FF00FF) * alpha;
-            redBlue = ((redBlue + 0x00010001 + ((redBlue >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-            std::uint32_t green = ((pixel >> 8) & 0xFF) * alpha;
-            green = (green + 1 + (green >> 8)) >> 8;
-            row[x] = (pixel & 0xFF000000) | (green << 8) | redBlue;
-        }
+        PremultiplyRow(row + left, right - left);
     }
 }
 
@@ -216,11 +269,13 @@ std::unique_ptr<CBandRenderer::CSprite> CBandRenderer::BuildSprite(const CTweet 
     const int height = GetBandHeight();
 
     auto sprite = std::make_unique<CSprite>();
-    sprite->m_pBitmap = std::make_unique<QImage>(width, height, QImage::Format_ARGB32);
+    // Painted premultiplied, which Qt rasterises two to three times faster, then stored straight.
+    sprite->m_pBitmap =
+        std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
     if (sprite->m_pBitmap->isNull())
         return nullptr;
     QImage &image = *sprite->m_pBitmap;
-    image.fill(ClearColor);
+    image.fill(Qt::transparent);
 
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -232,17 +287,15 @@ std::unique_ptr<CBandRenderer::CSprite> CBandRenderer::BuildSprite(const CTweet 
 
     const int x0 = m_nIconSpace + m_nIconWidth;
     const int y0 = (height - m_nTextHeight - m_nNameHeight - m_nLineSpace) / 2;
-    // Paths are placed by their baseline; the lines' tops sit at y0 and below the name line.
-    QPainterPath namePath;
-    namePath.addText(x0, y0 + nameMetrics.ascent(), m_NameFont, tweet.m_strName);
-    painter.strokePath(namePath, QPen(Qt::black, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.fillPath(namePath, QColor::fromRgba(NameColor));
-
-    QPainterPath textPath;
-    textPath.addText(x0, y0 + m_nNameHeight + m_nLineSpace + textMetrics.ascent(), m_TextFont,
-                     tweet.m_strText);
+    StrokeAndFill(painter, LineOutline(m_NameFont, tweet.m_strName, QPointF(x0, y0)), 1.0,
+                  NameColor);
     const QRgb keywordColor = m_KeywordColor(tweet.m_strName, tweet.m_strText);
-    painter.strokePath(textPath, QPen(Qt::black, 2.0, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.fillPath(textPath, QColor::fromRgba(keywordColor));
+    StrokeAndFill(painter,
+                  LineOutline(m_TextFont, tweet.m_strText,
+                              QPointF(x0, y0 + m_nNameHeight + m_nLineSpace)),
+                  2.0, keywordColor);
+    painter.end();
+    // Clear pixels come out as 0x00000000 rather than 0x00FFFFFF; both premultiply to nothing.
+    image.convertTo(QImage::Format_ARGB32);
     return sprite;
 }

@@ -39,6 +39,8 @@ public:
     using KeywordColorLookup = std::function<QRgb(const QString &name, const QString &text)>;
 
     static constexpr int FrameMs = 17;
+    // Frame period while nothing is on the band: only the display queue is looked at.
+    static constexpr int IdleFrameMs = 100;
     static constexpr int Step = 3;
     static constexpr QRgb NameColor = 0xFF8BBBEB;
     static constexpr QRgb NoIconColor = 0x80FFFFFF;
@@ -54,8 +56,8 @@ public:
     bool CreateFrame(int width);
     void SetKeywordColorLookup(KeywordColorLookup lookup);
 
-    // Paces frames until stop is set: at least FrameMs from the start of one frame to the next,
-    // and at least one sleep in every frame.
+    // Paces frames until stop is set: at least FrameMs from the start of one frame to the next
+    // (IdleFrameMs while the band is empty), and at least one sleep in every frame.
     void Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
              CPresenter &presenter);
     // One frame: move, drop, take from the display queue, compose, premultiply, present.
@@ -70,6 +72,7 @@ public:
 
     CDibSection &GetFrame() { return m_Dib; }
     const CAutoDeletePtrList<CSprite> &GetSprites() const { return m_Sprites; }
+    CAutoDeletePtrList<CSprite> &GetSprites() { return m_Sprites; }
 
     const int m_nIconWidth = 48;
     const int m_nIconHeight = 48;

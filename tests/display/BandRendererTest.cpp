@@ -188,7 +188,7 @@ TEST_F(BandRendererTest, IconBoxWithoutIconIsHalfWhite)
     ASSERT_NE(sprite, nullptr);
     const int boxTop = (height - 48) / 2 + 1;
     EXPECT_EQ(sprite->m_pBitmap->pixel(24, boxTop + 24), 0x80FFFFFFu);
-    EXPECT_EQ(sprite->m_pBitmap->pixel(24, boxTop - 1), 0x00FFFFFFu);
+    EXPECT_EQ(qAlpha(sprite->m_pBitmap->pixel(24, boxTop - 1)), 0);
     // White at alpha 128 reaches the window as 128, 128, 128, 128.
     ASSERT_GE(sprite->m_nX + 24, 0);
     EXPECT_EQ(presenter.m_Shown.pixel(sprite->m_nX + 24, boxTop + 24), 0x80808080u);
