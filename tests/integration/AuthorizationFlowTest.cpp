@@ -4,7 +4,7 @@
 #include "settings/Settings.h"
 
 #include "DialogTest.h"
-#include "integration/SimulatorProcess.h"
+#include "integration/SimConfig.h"
 
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -33,9 +33,9 @@ class AuthorizationFlowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pSim = std::make_unique<CSimulatorProcess>();
+        m_pSim = std::make_unique<ApiSim>();
         ASSERT_TRUE(m_pSim->IsRunning());
-        m_pSim->Configure();
+        ConfigureFor(*m_pSim);
         m_previousOpener = CAuthorization::SetUrlOpener([this](const QUrl &url) {
             m_opened.append(url);
         });
@@ -68,7 +68,7 @@ protected:
             QString typed = pin;
             if (typed.isNull() && !m_opened.isEmpty()) {
                 const QUrlQuery query(m_opened.constLast());
-                typed = m_pSim->PinFor(query.queryItemValue(QStringLiteral("oauth_token")));
+                typed = m_pSim->Pin(query.queryItemValue(QStringLiteral("oauth_token")));
             }
             TypeText(Control<QLineEdit>(dlg, IDC_PIN), QStringLiteral(" ") + typed + QStringLiteral(" "));
             Control<QPushButton>(dlg, IDOK)->click();
@@ -83,7 +83,7 @@ protected:
         });
     }
 
-    std::unique_ptr<CSimulatorProcess> m_pSim;
+    std::unique_ptr<ApiSim> m_pSim;
     CAuthorization::UrlOpener m_previousOpener;
     QList<QUrl> m_opened;
     QString m_strShownUrl;
@@ -106,11 +106,11 @@ TEST_F(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
     EXPECT_TRUE(m_messages.m_messages.isEmpty());
     ASSERT_EQ(m_opened.size(), 1);
     const QUrl opened = m_opened.constFirst();
-    EXPECT_TRUE(opened.toString().startsWith(m_pSim->GetBaseUrl() + "/oauth/authorize?oauth_token="));
+    EXPECT_TRUE(opened.toString().startsWith(m_pSim->BaseUrl() + "/oauth/authorize?oauth_token="));
     EXPECT_EQ(m_strShownUrl, opened.toString());
 
     const CSettings &settings = CSettings::GetInstance();
-    EXPECT_EQ(settings.GetScreenName(), m_pSim->Info("screen_name"));
+    EXPECT_EQ(settings.GetScreenName(), m_pSim->ScreenName());
     EXPECT_FALSE(settings.GetOAuthToken().isEmpty());
     EXPECT_NE(settings.GetOAuthToken(), QStringLiteral("old-token"));
     EXPECT_FALSE(settings.GetOAuthTokenSecret().isEmpty());

@@ -3,7 +3,7 @@
 #include "settings/Settings.h"
 
 #include "DialogTest.h"
-#include "integration/SimulatorProcess.h"
+#include "integration/SimConfig.h"
 
 #include <QJsonArray>
 #include <QListWidget>
@@ -22,16 +22,18 @@ class SettingDlgListsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pSim = std::make_unique<CSimulatorProcess>();
+        m_pSim = std::make_unique<ApiSim>();
         ASSERT_TRUE(m_pSim->IsRunning());
-        m_pSim->Configure();
+        ConfigureFor(*m_pSim);
         CSettings &settings = CSettings::GetInstance();
-        settings.SetScreenName(m_pSim->Info("screen_name"));
-        settings.SetOAuthToken(m_pSim->Info("access_token"));
-        settings.SetOAuthTokenSecret(m_pSim->Info("access_token_secret"));
+        settings.SetScreenName(m_pSim->ScreenName());
+        settings.SetOAuthToken(m_pSim->AccessToken());
+        settings.SetOAuthTokenSecret(m_pSim->AccessTokenSecret());
         settings.m_bHome = true;
         settings.m_bMention = false;
-        for (const QJsonValue list : m_pSim->GetInfo().value(QLatin1String("lists")).toArray()) {
+        QJsonDocument info;
+        ASSERT_EQ(m_pSim->Control("GET", QStringLiteral("/_sim/info"), {}, &info), 200);
+        for (const QJsonValue list : info.object().value(QLatin1String("lists")).toArray()) {
             m_listNames.append(list.toObject().value(QLatin1String("name")).toString());
             m_listIds.append(list.toObject().value(QLatin1String("id")).toString());
         }
@@ -43,7 +45,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return dlg.m_list->count() >= 2; }, 30000));
     }
 
-    std::unique_ptr<CSimulatorProcess> m_pSim;
+    std::unique_ptr<ApiSim> m_pSim;
     QStringList m_listNames;
     QStringList m_listIds;
     MessageRecorder m_messages;
