@@ -79,7 +79,7 @@ bool CCorvaneApp::InitInstance()
     InitOAuthLibrary();
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString iconFolder = GetExeDir() + QStringLiteral("Icons");
+    const QString iconFolder = CIcons::GetFolder();
     QDir().mkpath(iconFolder);
     if (!QFileInfo(iconFolder).isDir())
         ShowMessageBox(nullptr, QStringLiteral("アイコンフォルダの作成に失敗しました。"));

@@ -36,6 +36,15 @@ const QImage &GetSystemTweetImage()
     return image;
 }
 
+CAppConfig LoadAppConfig()
+{
+    // A configuration that does not load leaves the poller's requests failing quietly; the
+    // authorization tells the user what is missing.
+    CAppConfig config;
+    config.Load();
+    return config;
+}
+
 } // namespace
 
 CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorized)
@@ -56,7 +65,8 @@ QString CLoginDlg::GetAppName()
 CLoginDlg::CLoginDlg(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                         Qt::WindowStaysOnTopHint)
+                         Qt::WindowStaysOnTopHint),
+      m_StatusPopThread(LoadAppConfig())
 {
     setObjectName(CDialogLayout::ObjectName(IDD_LOGIN_DIALOG));
     CDialogLayout layout(this, 8, 249, 102);

@@ -4,7 +4,7 @@
 #include "res/resource.h"
 #include "settings/Settings.h"
 
-#include "ModalDriver.h"
+#include "DialogTest.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -13,6 +13,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+using namespace DialogTest;
 
 namespace {
 
@@ -43,15 +45,9 @@ protected:
                                   "CORVANE_CONSUMER_SECRET" })
             qunsetenv(name);
         SetAccount(QString(), QString(), QString());
-        m_previousHook = SetMessageBoxHook(
-            [this](QWidget *, const QString &text) { m_messages << text; });
     }
 
-    void TearDown() override
-    {
-        SetMessageBoxHook(m_previousHook);
-        CTweets::GetInstance().Clear();
-    }
+    void TearDown() override { CTweets::GetInstance().Clear(); }
 
     static void SetAccount(const QString &token, const QString &secret, const QString &name)
     {
@@ -70,10 +66,7 @@ protected:
         return dlg;
     }
 
-    static QPushButton *Button(CLoginDlg &dlg, int id)
-    {
-        return dlg.findChild<QPushButton *>(QStringLiteral("id%1").arg(id));
-    }
+    static QPushButton *Button(CLoginDlg &dlg, int id) { return Control<QPushButton>(&dlg, id); }
 
     static QString EnabledButtons(CLoginDlg &dlg)
     {
@@ -85,8 +78,8 @@ protected:
         return enabled.join(QLatin1Char(' '));
     }
 
-    QStringList m_messages;
-    MessageBoxHook m_previousHook;
+    MessageRecorder m_recorder;
+    QStringList &m_messages = m_recorder.m_messages;
 };
 
 TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
@@ -116,12 +109,12 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
     SetAccount(QString(), QString(), QString());
     auto dlg = OpenWindow();
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
-    EXPECT_TRUE(dlg->findChild<QLineEdit *>(QStringLiteral("id1006"))->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text().isEmpty());
     dlg->reject();
 
     SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
     dlg = OpenWindow();
-    EXPECT_EQ(dlg->findChild<QLineEdit *>(QStringLiteral("id1006"))->text(),
+    EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
               QStringLiteral("corvane_demo"));
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007"));
     Button(*dlg, IDC_START)->click();
@@ -131,21 +124,26 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
     dlg->reject();
 }
 
-TEST_F(LoginDlgTest, CaptionAndGreetingNameTheProgramAndItsVersion)
+TEST_F(LoginDlgTest, CaptionAndSystemMessages)
 {
     auto dlg = OpenWindow();
     // The test program carries version strings of its own (see VersionInfoTest).
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("corvane_unit_tests Ver.9.87"));
     EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
-    std::unique_ptr<CTweet> greeting = CTweets::GetInstance().Pop(false);
-    ASSERT_NE(greeting, nullptr);
-    EXPECT_TRUE(greeting->m_bSystem);
-    EXPECT_EQ(greeting->m_strName, QStringLiteral("システム"));
-    EXPECT_TRUE(greeting->m_strText.contains(QStringLiteral("corvane_unit_tests Ver.9.87")));
-    ASSERT_NE(greeting->m_pImage, nullptr);
-    EXPECT_FALSE(greeting->m_pImage->isNull());
-    EXPECT_EQ(CTweets::GetInstance().Pop(true), nullptr);
+    // The greeting may already be on the band; a system message goes to the head of the queue
+    // and is taken even while polling is stopped.
+    DrainQueue();
+    PushTweet(QStringLiteral("ordinary"));
+    dlg->AddSystemTweet(QStringLiteral("お知らせ"));
+    std::unique_ptr<CTweet> message = CTweets::GetInstance().Pop(false);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->m_bSystem);
+    EXPECT_EQ(message->m_strName, QStringLiteral("システム"));
+    EXPECT_EQ(message->m_strText, QStringLiteral("お知らせ"));
+    ASSERT_NE(message->m_pImage, nullptr);
+    EXPECT_FALSE(message->m_pImage->isNull());
+    EXPECT_EQ(CTweets::GetInstance().Pop(false), nullptr);
     dlg->reject();
 }
 

@@ -20,6 +20,8 @@ import time
 import urllib.request
 
 CAPTION = "corvane Ver.1.01"
+# The main colour of the program's own icon, which its messages show.
+GREETING_ICON = (0x1F, 0x2A, 0x44)
 
 
 class Failure(Exception):
@@ -194,11 +196,18 @@ def main(executable, apisim):
                      "BROWSER", "DEFAULT_BROWSER"):
             env.pop(name, None)
         env["XDG_RUNTIME_DIR"] = workdir
+        # The sealing key goes to a private configuration folder, not the user's.
+        env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
         program = subprocess.Popen([exe], env=env, cwd=workdir,
                                    stdout=open(os.path.join(workdir, "corvane.log"), "w"),
                                    stderr=subprocess.STDOUT)
 
         control = wait_for("the control window", lambda: find_window(CAPTION))
+        screen_height = int(run("xdotool", "getdisplaygeometry").stdout.split()[1])
+        # The greeting scrolls by before anything is started: the program's own icon (a dark
+        # blue disc) shows on the band.
+        wait_for("the greeting on the band",
+                 lambda: band_icon({GREETING_ICON: "システム"}, screen_height), interval=0.3)
         check(os.path.isdir(os.path.join(app_dir, "Icons")), "no Icons folder at start")
         # Empty once it has been drawn.
         wait_for("an empty account name", lambda: account_name_pixels(control) == 0)
@@ -225,7 +234,6 @@ def main(executable, apisim):
                          lambda: [r for r in sim.requests("/1/statuses/home_timeline.xml")
                                   if r["status"] == 200 and r["verified"]])
         token = polls[0]["query"]["oauth_token"]
-        screen_height = int(run("xdotool", "getdisplaygeometry").stdout.split()[1])
         sender = wait_for("a sender's icon on the band",
                           lambda: band_icon(colours, screen_height), timeout=20, interval=0.3)
         print("band shows the icon of", sender)

@@ -1,0 +1,223 @@
+#include "app/LoginDlg.h"
+#include "display/Tweets.h"
+#include "res/resource.h"
+#include "settings/SettingDlg.h"
+#include "settings/Settings.h"
+#include "twitter/Icons.h"
+
+#include "DialogTest.h"
+#include "ModalDriver.h"
+#include "ScopedConfigHome.h"
+#include "integration/SimConfig.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace DialogTest;
+
+namespace {
+
+// The control window against the simulator: the settings dialog's outcome decides whether the
+// poller starts over and the queue is emptied.
+class ControlWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pSim = std::make_unique<ApiSim>();
+        ASSERT_TRUE(m_pSim->IsRunning());
+        ConfigureFor(*m_pSim);
+        CSettings &settings = CSettings::GetInstance();
+        settings.SetScreenName(m_pSim->ScreenName());
+        settings.SetOAuthToken(m_pSim->AccessToken());
+        settings.SetOAuthTokenSecret(m_pSim->AccessTokenSecret());
+        settings.m_bHome = true;
+        settings.m_bMention = false;
+        settings.m_listIds.clear();
+        settings.m_nVertPos = 50;
+        CTweets::GetInstance().Clear();
+
+        m_pDlg = std::make_unique<CLoginDlg>();
+        // The band's thread would take tweets away while the test looks at the queue.
+        m_pDlg->GetMessageDlg().Stop();
+        m_pDlg->show();
+    }
+
+    void TearDown() override
+    {
+        if (m_pDlg != nullptr)
+            m_pDlg->reject();
+        m_pDlg.reset();
+        CTweets::GetInstance().Clear();
+        // Icons of the demo users fetched by the poller; other tests use names of their own.
+        CIcons::GetInstance().Clear();
+        for (const QString &name : m_iconFiles)
+            QFile::remove(name);
+    }
+
+    QPushButton *Button(int id) { return Control<QPushButton>(m_pDlg.get(), id); }
+
+    // Home timeline requests the simulator saw since its log was last cleared.
+    QJsonArray HomeRequests()
+    {
+        return m_pSim->Requests(QStringLiteral("/1/statuses/home_timeline.xml"));
+    }
+
+    void StartAndWaitForFirstPoll()
+    {
+        Button(IDC_START)->click();
+        ASSERT_TRUE(WaitUntil([&] { return !HomeRequests().isEmpty(); }));
+        // The poll's statuses are queued once the answer is read.
+        ASSERT_TRUE(WaitUntil([&] { return m_nQueued = CountQueued(), m_nQueued > 1; }));
+        RememberIcons();
+    }
+
+    int CountQueued()
+    {
+        // Counting means taking; put everything back in order.
+        std::vector<std::unique_ptr<CTweet>> tweets;
+        while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
+            tweets.push_back(std::move(tweet));
+        for (auto &tweet : tweets)
+            CTweets::GetInstance().Push(std::move(tweet));
+        return int(tweets.size());
+    }
+
+    QStringList DrainQueue()
+    {
+        QStringList texts;
+        while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
+            texts << (tweet->m_bSystem ? QStringLiteral("system:") : QString()) + tweet->m_strText;
+        return texts;
+    }
+
+    void RememberIcons()
+    {
+        const QJsonArray images = m_pSim->Requests(QStringLiteral("/profile_images/*"));
+        for (const QJsonValue &request : images) {
+            const QStringList parts =
+                request.toObject().value(QLatin1String("path")).toString().split('/');
+            if (parts.size() == 4)
+                m_iconFiles << CIcons::GetFolder() + parts[2] + QStringLiteral(".png");
+        }
+    }
+
+    // Opens the settings through its button; act decides how the dialog ends.
+    void RunSettings(const std::function<void(CSettingDlg *)> &act)
+    {
+        bool acted = false;
+        WhenModalShows<CSettingDlg>([&](CSettingDlg *dlg) {
+            acted = true;
+            act(dlg);
+        });
+        Button(IDC_SETTING)->click();
+        EXPECT_TRUE(acted);
+    }
+
+    ScopedConfigHome m_configHome;
+    std::unique_ptr<ApiSim> m_pSim;
+    std::unique_ptr<CLoginDlg> m_pDlg;
+    int m_nQueued = 0;
+    QStringList m_iconFiles;
+};
+
+TEST_F(ControlWindowTest, SettingsConfirmedUnchangedKeepPollerAndQueue)
+{
+    StartAndWaitForFirstPoll();
+    ASSERT_TRUE(m_pSim->ClearLog());
+    const int queued = CountQueued();
+
+    RunSettings([](CSettingDlg *dlg) { Control<QPushButton>(dlg, IDOK)->click(); });
+
+    EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
+    // A restart would poll again within a moment; the next regular poll is a minute away.
+    WaitUntil([] { return false; }, 500);
+    EXPECT_TRUE(HomeRequests().isEmpty());
+    const QStringList texts = DrainQueue();
+    ASSERT_EQ(texts.size(), queued + 1);
+    EXPECT_EQ(texts.first(), QStringLiteral("system:これはサンプルツイートです。"));
+}
+
+TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
+{
+    for (const bool polling : { true, false }) {
+        SCOPED_TRACE(polling ? "polling" : "stopped");
+        if (m_pDlg->IsPolling() != polling)
+            Button(polling ? IDC_START : IDC_STOP)->click();
+        if (polling)
+            StartAndWaitForFirstPoll();
+        CSettings::GetInstance().m_listIds.clear();
+        ASSERT_TRUE(m_pSim->ClearLog());
+        auto marker = std::make_unique<CTweet>();
+        marker->m_strText = QStringLiteral("queued before");
+        CTweets::GetInstance().Push(std::move(marker));
+
+        QString listId;
+        RunSettings([&](CSettingDlg *dlg) {
+            for (int i = 0; i < dlg->m_items.size(); ++i) {
+                if (dlg->m_items[i].m_nType == CSettingDlg::TypeList) {
+                    listId = dlg->m_items[i].m_strId;
+                    dlg->m_list->item(i)->setCheckState(Qt::Checked);
+                    break;
+                }
+            }
+            Control<QPushButton>(dlg, IDOK)->click();
+        });
+        ASSERT_FALSE(listId.isEmpty());
+        EXPECT_EQ(CSettings::GetInstance().m_listIds, QStringList { listId });
+
+        // The sample tweet comes first, and nothing queued before the change is left.
+        std::unique_ptr<CTweet> first = CTweets::GetInstance().Pop(false);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->m_strText, QStringLiteral("これはサンプルツイートです。"));
+        EXPECT_FALSE(DrainQueue().contains(QStringLiteral("queued before")));
+        EXPECT_EQ(m_pDlg->GetStatusPopThread().IsRunning(), polling);
+
+        if (polling) {
+            // Started over: every timeline is asked again without a since_id.
+            const QString listPath = QStringLiteral("/1/%1/lists/%2/statuses.xml")
+                                         .arg(m_pSim->ScreenName(), listId);
+            ASSERT_TRUE(WaitUntil([&] { return !m_pSim->Requests(listPath).isEmpty(); }));
+            const QJsonArray home = HomeRequests();
+            ASSERT_EQ(home.size(), 1);
+            EXPECT_FALSE(home[0].toObject().value(QLatin1String("query")).toObject().contains(
+                QLatin1String("since_id")));
+            Button(IDC_STOP)->click();
+            RememberIcons();
+        } else {
+            WaitUntil([] { return false; }, 300);
+            EXPECT_TRUE(HomeRequests().isEmpty());
+        }
+    }
+}
+
+TEST_F(ControlWindowTest, SettingsCancelledChangeNothing)
+{
+    StartAndWaitForFirstPoll();
+    ASSERT_TRUE(m_pSim->ClearLog());
+    const int queued = CountQueued();
+    const int vertPos = CSettings::GetInstance().m_nVertPos;
+
+    RunSettings([](CSettingDlg *dlg) {
+        dlg->m_list->item(1)->setCheckState(Qt::Checked);
+        Control<QPushButton>(dlg, IDCANCEL)->click();
+    });
+
+    EXPECT_FALSE(CSettings::GetInstance().m_bMention);
+    EXPECT_EQ(CSettings::GetInstance().m_nVertPos, vertPos);
+    EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
+    WaitUntil([] { return false; }, 500);
+    EXPECT_TRUE(HomeRequests().isEmpty());
+    const QStringList texts = DrainQueue();
+    EXPECT_EQ(texts.size(), queued);
+    EXPECT_FALSE(texts.contains(QStringLiteral("system:これはサンプルツイートです。")));
+}
+
+} // namespace
