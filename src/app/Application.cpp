@@ -14,9 +14,28 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
+#include <QSocketNotifier>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// Written by the signal handler, read on the user-interface thread.
+int g_signalPipe[2] = { -1, -1 };
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+} // namespace
 
 CCorvaneDlg::CCorvaneDlg()
     : QDialog(nullptr, Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
@@ -36,6 +55,17 @@ void CCorvaneDlg::RunControlWindow()
     // exec loop.
     QEventLoop loop;
     connect(m_pLoginDlg.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    // Ctrl-C or a polite kill ends the program the way Exit does, so the Icons folder goes.
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (g_signalPipe[0] >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this] {
+            char byte;
+            [[maybe_unused]] const ssize_t got = read(g_signalPipe[0], &byte, 1);
+            if (m_pLoginDlg != nullptr)
+                m_pLoginDlg->OnExit();
+        });
+    }
     m_pLoginDlg->show();
     if (m_pLoginDlg->isVisible())
         loop.exec();
@@ -62,6 +92,19 @@ void CCorvaneApp::SetCharacterLocale()
                       (strcasecmp(codeset, ".UTF-8") == 0 || strcasecmp(codeset, ".utf8") == 0);
     if (!utf8)
         std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void CCorvaneApp::InstallSignalHandlers()
+{
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void CCorvaneApp::RunHost()
@@ -94,6 +137,7 @@ int CCorvaneApp::Main(int argc, char **argv)
 {
     ChoosePlatform();
     QApplication application(argc, argv);
+    InstallSignalHandlers();
     CCorvaneApp app;
     app.InitInstance();
     return 0;

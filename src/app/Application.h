@@ -40,6 +40,8 @@ public:
     static void ChoosePlatform();
     // A UTF-8 character-type locale, so wide white-space tests know U+3000.
     static void SetCharacterLocale();
+    // SIGINT, SIGTERM and SIGHUP end the control window as Exit does.
+    static void InstallSignalHandlers();
     // Runs the host window's life: called by InitInstance, exposed for tests that drive the
     // running control window (from a timer) under a real display.
     void RunHost();

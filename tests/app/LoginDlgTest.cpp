@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 
 #include "DialogTest.h"
+#include "ScopedConfigHome.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -78,6 +79,7 @@ protected:
         return enabled.join(QLatin1Char(' '));
     }
 
+    ScopedConfigHome m_configHome;
     MessageRecorder m_recorder;
     QStringList &m_messages = m_recorder.m_messages;
 };
