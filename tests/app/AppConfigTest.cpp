@@ -77,6 +77,10 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             { { "CORVANE_API_BASE", "http://localhost:1234" }, { "CORVANE_CONSUMER_KEY", "k" },
                 { "CORVANE_CONSUMER_SECRET", "s" } },
             CAppConfig::Error::None, "http://localhost:1234", "k", "s" },
+        { "byte order mark before the first name",
+            "\xEF\xBB\xBF"
+            "api_base=http://h\nconsumer_key=k\nconsumer_secret=s\n",
+            {}, CAppConfig::Error::None, "http://h", "k", "s" },
         { "no file, no environment", nullptr, {}, CAppConfig::Error::MissingApiBase },
         { "missing key", "api_base=http://h\nconsumer_secret=s\n", {},
             CAppConfig::Error::MissingConsumerKey },
