@@ -1,6 +1,6 @@
 #include "app/AppConfig.h"
+#include "app/Helpers.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -37,7 +37,7 @@ std::optional<std::string> NormalizeApiBase(const std::string &text)
 
 QString CAppConfig::DefaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/corvane.conf");
+    return GetExeDir() + QStringLiteral("corvane.conf");
 }
 
 bool CAppConfig::Fail(Error error)
