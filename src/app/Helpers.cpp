@@ -2,6 +2,8 @@
 
 #include "platform/WideCType.h"
 
+#include <QFile>
+
 #include <filesystem>
 #include <system_error>
 
@@ -11,26 +13,23 @@ QString ReadExeDir()
 {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    QString folder = error ? QString() : QString::fromStdString(exe.parent_path().string());
+    QString folder = error ? QString() : QFile::decodeName(exe.parent_path().c_str());
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
 }
 
-// Trims by code point so a surrogate pair is tested as the character it encodes.
+// Every white-space character lies in the basic plane, so testing UTF-16 units one by one is
+// exact, and a surrogate is never taken for white space.
 QString TrimWideSpace(const QString &text)
 {
-    const QList<uint> points = text.toUcs4();
     qsizetype begin = 0;
-    qsizetype end = points.size();
-    while (begin < end && IsWideSpace(points[begin]))
+    qsizetype end = text.size();
+    while (begin < end && IsWideSpace(text[begin].unicode()))
         ++begin;
-    while (end > begin && IsWideSpace(points[end - 1]))
+    while (end > begin && IsWideSpace(text[end - 1].unicode()))
         --end;
-    if (begin == 0 && end == points.size())
-        return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()) + begin,
-                             end - begin);
+    return text.sliced(begin, end - begin);
 }
 
 }

@@ -3,7 +3,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <new>
 
 thread_local QString CXmlParser::m_strLastError;
 

@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ",", true, { "12", "34" } },
         SplitCase { "InnerFullWidthSpaceKept", QString::fromUtf8("a\u3000b"), ",", true,
                     { QString::fromUtf8("a\u3000b") } },
+        SplitCase { "LoneSurrogateKeptWhenTrimmed", QString(QChar(0xD800)) + u' ', ",", true,
+                    { QString(QChar(0xD800)) } },
         SplitCase { "EmptySeparatorKeepsTextWhole", "a,b", "", false, { "a,b" } }),
     [](const auto &info) { return std::string(info.param.name); });
 

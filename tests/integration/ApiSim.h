@@ -56,9 +56,9 @@ public:
     // The PIN of a request token (the newest one when none is given); empty if unknown.
     QString Pin(const QString &requestToken = QString()) const;
     // Adds a fault for the API paths matching a glob pattern; type is one of delay (ms), hang,
-    // close_after (bytes), stall_after (bytes), garbage (bytes), status (status, body,
-    // content_type), empty, large (mb); "count" limits it to the next N requests. Returns the
-    // fault's id, or -1 when refused.
+    // close_after (bytes), stall_after (bytes), trickle (bytes, ms), garbage (bytes), status
+    // (status, body, content_type), empty, large (mb); "count" limits it to the next N
+    // requests. Returns the fault's id, or -1 when refused.
     int SetFault(const QString &pathPattern, const QString &type,
                  const QJsonObject &parameters = {});
     bool ClearFaults();

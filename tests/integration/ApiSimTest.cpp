@@ -1,4 +1,5 @@
 #include "integration/ApiSim.h"
+#include "twitter/XmlParser.h"
 
 #include <QUrlQuery>
 
@@ -102,4 +103,61 @@ TEST(ApiSimTest, StatusFaultReplacesTheAnswerUntilCleared)
                                              sim.AccessTokenSecret()),
                                    &body));
     EXPECT_TRUE(body.contains("<statuses type=\"array\">"));
+}
+
+TEST(ApiSimTest, EveryDocumentReadsCompletelyWithTheClientsReader)
+{
+    ApiSim sim;
+    ASSERT_TRUE(sim.IsRunning()) << sim.Output().toStdString();
+    sim.AddStatus("list:friends", QString::fromUtf8("x<y & \"z\""), "hanako_y");
+    const QString timelines[] = {"/1/statuses/home_timeline.xml?count=200",
+                                 "/1/statuses/mentions.xml",
+                                 "/1/" + sim.ScreenName() + "/lists/40100001/statuses.xml"};
+    for (const QString &path : timelines) {
+        SCOPED_TRACE(path.toStdString());
+        QByteArray body;
+        ASSERT_EQ(200, ApiSim::HttpGet(SignedUrl(sim, sim.Url(path), sim.AccessToken(),
+                                                 sim.AccessTokenSecret()),
+                                       &body));
+        CXmlParser root;
+        ASSERT_TRUE(root.Load(QString::fromUtf8(body)))
+            << CXmlParser::m_strLastError.toStdString();
+        const CXmlParser *statuses = root.FindChild("statuses");
+        ASSERT_NE(nullptr, statuses);
+        ASSERT_GT(statuses->m_children.GetCount(), 0u);
+        for (const auto &status : statuses->m_children) {
+            EXPECT_EQ("status", status->GetName());
+            EXPECT_FALSE(status->GetChildText("id").isEmpty());
+            const CXmlParser *user = status->FindChild("user");
+            ASSERT_NE(nullptr, user);
+            EXPECT_FALSE(user->GetChildText("id").isEmpty());
+            EXPECT_FALSE(user->GetChildText("screen_name").isEmpty());
+            EXPECT_TRUE(user->GetChildText("profile_image_url").startsWith(sim.BaseUrl()));
+        }
+        // Escaped twice: the reader's decoding leaves one layer for the tweet text decoder.
+        if (path.contains("/lists/")) {
+            EXPECT_TRUE(statuses->m_children.GetHead()->GetChildText("text").startsWith(
+                "x&lt;y &amp; "));
+        }
+    }
+
+    QByteArray body;
+    const QString lists = "/1/" + sim.ScreenName() + "/lists.xml";
+    ASSERT_EQ(200, ApiSim::HttpGet(SignedUrl(sim, sim.Url(lists), sim.AccessToken(),
+                                             sim.AccessTokenSecret()),
+                                   &body));
+    CXmlParser root;
+    ASSERT_TRUE(root.Load(QString::fromUtf8(body)));
+    const CXmlParser *outer = root.FindChild("lists_list");
+    ASSERT_NE(nullptr, outer);
+    const CXmlParser *inner = outer->FindChild("lists");
+    ASSERT_NE(nullptr, inner);
+    QStringList names;
+    for (const auto &list : inner->m_children) {
+        EXPECT_EQ("list", list->GetName());
+        EXPECT_FALSE(list->GetChildText("id").isEmpty());
+        names << list->GetChildText("name");
+    }
+    EXPECT_EQ(QStringList({QString::fromUtf8("友達"), "Tech", QString::fromUtf8("News & 天気")}),
+              names);
 }
