@@ -102,6 +102,16 @@ protected:
                              { "screen_name", screenName } };
     }
 
+    // One status by a user of this test process; its id.
+    QString AddText(const QString &timeline, const QString &text)
+    {
+        const QStringList ids = m_sim.AddStatuses(
+            timeline,
+            QJsonArray { QJsonObject {
+                { "text", text }, { "user", User(QStringLiteral("100"), QStringLiteral("poster")) } } });
+        return ids.size() == 1 ? ids.first() : QString();
+    }
+
     void FetchHome(QString &sinceId, const std::string &tokenSecret = std::string())
     {
         FetchTimeline(m_bStop, m_config, m_strHomeUrl, sinceId, m_strToken,
@@ -204,13 +214,13 @@ TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
 
 TEST_F(TimelineTest, SinceIdAsksOnlyForNewerStatuses)
 {
-    const QString first = m_sim.AddStatus("home", QStringLiteral("first"));
+    const QString first = AddText("home", QStringLiteral("first"));
     ASSERT_FALSE(first.isEmpty());
 
     QString sinceId;
     FetchHome(sinceId);
     EXPECT_EQ(sinceId, first);
-    const QString second = m_sim.AddStatus("home", QStringLiteral("second"));
+    const QString second = AddText("home", QStringLiteral("second"));
     FetchHome(sinceId);
     EXPECT_EQ(sinceId, second);
     // Nothing new: the answer is empty and the since_id stays.
@@ -231,7 +241,7 @@ TEST_F(TimelineTest, SinceIdAsksOnlyForNewerStatuses)
 
 TEST_F(TimelineTest, AnswersWithoutStatusesQueueNothingAndKeepTheSinceId)
 {
-    ASSERT_FALSE(m_sim.AddStatus("home", QStringLiteral("unseen")).isEmpty());
+    ASSERT_FALSE(AddText("home", QStringLiteral("unseen")).isEmpty());
     const struct
     {
         const char *name;
@@ -271,7 +281,8 @@ TEST_F(TimelineTest, AnswerCutInsideTheThirdStatusQueuesWhatWasRead)
 {
     QJsonArray statuses;
     for (int i = 5; i >= 1; --i)
-        statuses.append(QJsonObject { { "text", QStringLiteral("S%1").arg(i) } });
+        statuses.append(QJsonObject { { "text", QStringLiteral("S%1").arg(i) },
+                                      { "user", User(QStringLiteral("100"), "poster") } });
     const QStringList ids = m_sim.AddStatuses("home", statuses);
     ASSERT_EQ(ids.size(), 5);
 
@@ -316,7 +327,7 @@ TEST_F(TimelineTest, PollAsksHomeMentionsAndListsInOrderAndCarriesSinceIds)
                                     QStringLiteral("list:") + list2 };
     QStringList newest;
     for (const QString &timeline : timelines) {
-        const QString id = m_sim.AddStatus(timeline, timeline);
+        const QString id = AddText(timeline, timeline);
         ASSERT_FALSE(id.isEmpty()) << Bytes(timeline);
         newest << id;
     }
@@ -376,8 +387,8 @@ TEST_F(TimelineTest, PollWithOnlyMentionsMakesOneRequest)
 TEST_F(TimelineTest, StopWhileTheHomeRequestHangs)
 {
     ChooseTimelines(true, true, { QStringLiteral("40100001") });
-    ASSERT_FALSE(m_sim.AddStatus("home", QStringLiteral("home")).isEmpty());
-    ASSERT_FALSE(m_sim.AddStatus("mentions", QStringLiteral("mention")).isEmpty());
+    ASSERT_FALSE(AddText("home", QStringLiteral("home")).isEmpty());
+    ASSERT_FALSE(AddText("mentions", QStringLiteral("mention")).isEmpty());
     ASSERT_GE(m_sim.SetFault(QStringLiteral("/1/statuses/home_timeline.xml"),
                              QStringLiteral("hang")),
               0);
