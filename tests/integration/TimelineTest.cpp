@@ -105,10 +105,9 @@ protected:
     // One status by a user of this test process; its id.
     QString AddText(const QString &timeline, const QString &text)
     {
-        const QStringList ids = m_sim.AddStatuses(
-            timeline,
-            QJsonArray { QJsonObject {
-                { "text", text }, { "user", User(QStringLiteral("100"), QStringLiteral("poster")) } } });
+        const QJsonObject status { { "text", text },
+                                   { "user", User(QStringLiteral("100"), "poster") } };
+        const QStringList ids = m_sim.AddStatuses(timeline, QJsonArray { status });
         return ids.size() == 1 ? ids.first() : QString();
     }
 
@@ -227,7 +226,8 @@ TEST_F(TimelineTest, SinceIdAsksOnlyForNewerStatuses)
     FetchHome(sinceId);
     EXPECT_EQ(sinceId, second);
 
-    EXPECT_EQ(Texts(DrainQueue()), QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
+    EXPECT_EQ(Texts(DrainQueue()),
+              QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
     const QJsonArray requests = m_sim.Requests(QStringLiteral("/1/statuses/home_timeline.xml"));
     ASSERT_EQ(requests.size(), 3);
     const QJsonObject firstQuery = requests[0].toObject()["query"].toObject();
