@@ -211,6 +211,54 @@ TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
     EXPECT_TRUE(written.isEmpty()) << Bytes(written.join(u' '));
 }
 
+TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
+{
+    QJsonObject user = User(QStringLiteral("103"), QStringLiteral("broken"));
+    user["profile_image_url"] = m_sim.Url(QStringLiteral("/missing/icon.png"));
+    const QJsonObject status { { "text", "again" }, { "user", user } };
+    ASSERT_EQ(m_sim.AddStatuses("home", QJsonArray { status, status }).size(), 2);
+
+    QString sinceId;
+    FetchHome(sinceId);
+
+    const std::vector<QueuedTweet> tweets = DrainQueue();
+    ASSERT_EQ(tweets.size(), 2u);
+    EXPECT_EQ(tweets[0].image, nullptr);
+    EXPECT_EQ(tweets[1].image, nullptr);
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("/missing/*")).size(), 2);
+    EXPECT_EQ(CIcons::GetInstance().GetCount(), 0u);
+}
+
+TEST_F(TimelineTest, StopDuringTheWalkQueuesNothingFurther)
+{
+    QJsonObject slow = User(QStringLiteral("105"), QStringLiteral("slow"));
+    slow["profile_image_url"] = m_sim.Url(QStringLiteral("/hanging/icon.png"));
+    const QStringList ids = m_sim.AddStatuses(
+        "home",
+        QJsonArray {
+            QJsonObject { { "text", "oldest" }, { "user", User("104", "quick") } },
+            QJsonObject { { "text", "middle" }, { "user", slow } },
+            QJsonObject { { "text", "newest" }, { "user", User("104", "quick") } },
+        });
+    ASSERT_EQ(ids.size(), 3);
+    ASSERT_GE(m_sim.SetFault(QStringLiteral("/hanging/*"), QStringLiteral("hang")), 0);
+
+    QString sinceId;
+    std::thread fetch([&] { FetchHome(sinceId); });
+    bool hanging = false;
+    for (int i = 0; i < 500 && !hanging; ++i) {
+        std::this_thread::sleep_for(10ms);
+        hanging = !m_sim.Requests(QStringLiteral("/hanging/*")).isEmpty();
+    }
+    m_bStop = true;
+    fetch.join();
+    ASSERT_TRUE(hanging);
+
+    // The status whose icon was coming is left for the next request, like the ones after it.
+    EXPECT_EQ(Texts(DrainQueue()), QStringList({ QStringLiteral("oldest") }));
+    EXPECT_EQ(sinceId, ids.first());
+}
+
 TEST_F(TimelineTest, SinceIdAsksOnlyForNewerStatuses)
 {
     const QString first = AddText("home", QStringLiteral("first"));
