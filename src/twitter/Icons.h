@@ -1,0 +1,48 @@
+#pragma once
+
+#include "twitter/AutoDeletePtrStringMap.h"
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+// The senders' profile icons, downloaded once per user into the "Icons" folder next to the
+// executable and kept decoded for the rest of the run. Used from the poller thread only; Clear
+// runs at shutdown once the poller is gone.
+class CIcons
+{
+public:
+    static CIcons &GetInstance();
+
+    virtual ~CIcons();
+    CIcons(const CIcons &) = delete;
+    CIcons &operator=(const CIcons &) = delete;
+
+    // The cached icon of userId, or the image at url downloaded and decoded now; null when it
+    // cannot be had (failures are not remembered). The cache keeps ownership until Clear. stop is
+    // the calling worker's stop flag: once set, a download in flight is abandoned.
+    const QImage *GetIcon(const QString &userId, const QString &url,
+                          const std::atomic<bool> *stop = nullptr);
+    void Clear();
+
+    std::size_t GetCount() const { return m_images.GetCount(); }
+
+    // The text of url from its last '.' on, unless a '\' or a space follows that '.'.
+    static QString FindExtension(const QString &url);
+    // GetExeDir() + "Icons/".
+    static QString GetFolder();
+
+    // The image in the file, its format told by its content; null when it does not decode.
+    static std::unique_ptr<QImage> DecodeFile(const QString &path);
+
+    // A picture that would decode to more than this is refused (a decompression bomb).
+    static constexpr int DecodeLimitMb = 16;
+
+private:
+    CIcons() = default;
+
+    CAutoDeletePtrStringMap<QImage> m_images;
+};

@@ -1,0 +1,106 @@
+#include "twitter/StatusPopThread.h"
+
+#include "settings/Settings.h"
+#include "twitter/Endpoints.h"
+#include "twitter/HttpClient.h"
+#include "twitter/StatusReader.h"
+
+#include <QStringList>
+
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::int64_t CalendarSeconds()
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void SleepFor(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+} // namespace
+
+CStatusPopThread::CStatusPopThread(const CAppConfig &config)
+    : CStatusPopThread(config, CalendarSeconds, SleepFor)
+{
+}
+
+CStatusPopThread::CStatusPopThread(const CAppConfig &config, Clock clock, Sleeper sleep)
+    : m_config(config), m_clock(std::move(clock)), m_sleep(std::move(sleep))
+{
+}
+
+CStatusPopThread::~CStatusPopThread()
+{
+    // Run reaches the fields and Poll of this class, so the thread must end before they go.
+    Stop();
+}
+
+void CStatusPopThread::ResetSinceIds()
+{
+    m_strHomeSinceId.clear();
+    m_strMentionSinceId.clear();
+    m_mapListSinceId.clear();
+}
+
+void CStatusPopThread::Run()
+{
+    std::int64_t last = m_clock();
+    bool first = true;
+    while (!m_bStop) {
+        m_sleep(std::chrono::milliseconds(100));
+        if (m_bStop)
+            break;
+        const std::int64_t now = m_clock();
+        // Signed and truncating: a clock set back waits until it has passed the last poll again.
+        if (!first && (now - last) / 60 < 1)
+            continue;
+        Poll();
+        first = false;
+        last = now;
+    }
+}
+
+void CStatusPopThread::Poll()
+{
+    bool home;
+    bool mention;
+    QStringList listIds;
+    std::string token;
+    std::string tokenSecret;
+    std::string screenName;
+    {
+        CSettings &settings = CSettings::GetInstance();
+        std::lock_guard guard(settings);
+        home = settings.m_bHome;
+        mention = settings.m_bMention;
+        listIds = settings.m_listIds;
+        token = WideToUtf8(settings.GetOAuthToken());
+        tokenSecret = WideToUtf8(settings.GetOAuthTokenSecret());
+        screenName = WideToUtf8(settings.GetScreenName());
+    }
+
+    const std::string &apiBase = m_config.GetApiBase();
+    if (home)
+        FetchTimeline(m_bStop, m_config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
+                      tokenSecret);
+    if (m_bStop)
+        return;
+    if (mention)
+        FetchTimeline(m_bStop, m_config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
+                      tokenSecret);
+    for (const QString &listId : listIds) {
+        if (m_bStop)
+            return;
+        const std::string url = Endpoints::ListStatuses(apiBase, screenName, WideToUtf8(listId));
+        QString since = m_mapListSinceId.value(listId);
+        FetchTimeline(m_bStop, m_config, url, since, token, tokenSecret);
+        m_mapListSinceId.insert(listId, since);
+    }
+}

@@ -1,0 +1,129 @@
+#include "twitter/Icons.h"
+
+#include "IconsFolderGuard.h"
+#include "app/Helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Nothing listens there: a request fails at once, after the icon file was opened.
+const QString DeadUrl = QStringLiteral("http://127.0.0.1:1/img/");
+
+TEST(IconsExtensionTest, Table)
+{
+    const struct
+    {
+        const char *url;
+        const char *extension;
+    } cases[] = {
+        { "http://a.example/img/12345_normal.png", ".png" },
+        { "http://a.example/img/photo.v2.JPEG", ".JPEG" },
+        // No '.' in the last segment: the search goes on into the host name.
+        { "http://a.example/img/icon", ".example/img/icon" },
+        { "http://a.example/img/a.png?size=48", ".png?size=48" },
+        { "http://a.example/dir.d\\icon", "" },
+        { "http://a.example/my icon", "" },
+        { "http://a.example/a.b c.png", ".png" },
+        { "", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CIcons::FindExtension(QString::fromUtf8(c.url)), QString::fromUtf8(c.extension))
+            << c.url;
+}
+
+class IconsTest : public ::testing::Test
+{
+protected:
+    CIconsFolderGuard m_folder;
+    const QString m_strMarker = CIconsFolderGuard::Marker();
+};
+
+TEST_F(IconsTest, FileIsNamedByUserIdAndExtensionInsideIconsFolder)
+{
+    const QString userId = m_strMarker + QStringLiteral("12345");
+    EXPECT_EQ(CIcons::GetInstance().GetIcon(userId, DeadUrl + QStringLiteral("a_normal.png")),
+              nullptr);
+
+    const QFileInfo file(GetExeDir() + QStringLiteral("Icons/") + userId + QStringLiteral(".png"));
+    EXPECT_TRUE(file.isFile());
+    EXPECT_EQ(file.size(), 0);
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    // A failure is not remembered.
+    EXPECT_EQ(CIcons::GetInstance().GetCount(), 0u);
+}
+
+TEST_F(IconsTest, UnsafeNamesWriteNothing)
+{
+    const QString folder = CIcons::GetFolder();
+    // An extension with '/' reaches through a folder that happens to exist.
+    ASSERT_TRUE(QDir().mkpath(folder + m_strMarker + QStringLiteral("dir.d")));
+    const QString escaped = m_strMarker + QStringLiteral("escaped");
+
+    const struct
+    {
+        const char *name;
+        QString userId;
+        QString url;
+        QString wouldWrite;
+    } cases[] = {
+        { "'..' in the id", QStringLiteral("../") + escaped, DeadUrl + QStringLiteral("a.png"),
+          GetExeDir() + escaped + QStringLiteral(".png") },
+        { "'..' alone", m_strMarker + QStringLiteral("a..b"), DeadUrl + QStringLiteral("a.png"),
+          folder + m_strMarker + QStringLiteral("a..b.png") },
+        { "backslash in the id", m_strMarker + QStringLiteral("a\\b"),
+          DeadUrl + QStringLiteral("a.png"), folder + m_strMarker + QStringLiteral("a\\b.png") },
+        { "slash in the id", m_strMarker + QStringLiteral("dir.d/x"),
+          DeadUrl + QStringLiteral("a.png"), folder + m_strMarker + QStringLiteral("dir.d/x.png") },
+        { "slash in the extension", m_strMarker + QStringLiteral("dir"),
+          DeadUrl + QStringLiteral("x.d/") + escaped,
+          folder + m_strMarker + QStringLiteral("dir.d/") + escaped },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CIcons::GetInstance().GetIcon(c.userId, c.url), nullptr) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(c.wouldWrite)) << c.name;
+        QFile::remove(c.wouldWrite);
+    }
+    EXPECT_EQ(QDir(folder + m_strMarker + QStringLiteral("dir.d")).entryList(QDir::Files).size(),
+              0);
+}
+
+TEST_F(IconsTest, LinkAtTheIconNameIsNotFollowed)
+{
+    const QString target = GetExeDir() + m_strMarker + QStringLiteral("target");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    const QString userId = m_strMarker + QStringLiteral("777");
+    ASSERT_TRUE(QFile::link(target, CIcons::GetFolder() + userId + QStringLiteral(".png")));
+
+    EXPECT_EQ(CIcons::GetInstance().GetIcon(userId, DeadUrl + QStringLiteral("a.png")), nullptr);
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep"));
+    file.close();
+    QFile::remove(target);
+}
+
+TEST(IconsDecodeTest, FormatComesFromContentWithinTheAllocationLimit)
+{
+    const QString data = QStringLiteral(CORVANE_TEST_DATA "/");
+    const std::unique_ptr<QImage> icon = CIcons::DecodeFile(data + QStringLiteral("icon-48.png"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(48, 48));
+    EXPECT_EQ(icon->pixelColor(10, 10), QColor(200, 60, 30));
+
+    // A few kilobytes that claim 3000 x 3000 pixels.
+    EXPECT_EQ(CIcons::DecodeFile(data + QStringLiteral("icon-bomb.png")), nullptr);
+    EXPECT_EQ(CIcons::DecodeFile(data + QStringLiteral("profile-rules.ini")), nullptr);
+    EXPECT_EQ(CIcons::DecodeFile(data + QStringLiteral("missing.png")), nullptr);
+}
+
+} // namespace
