@@ -20,7 +20,7 @@ int main()
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < Iterations; ++i) {
         totalLength += MakeSignedUrl(consumerKey, consumerSecret, url, params,
-                                     "12345-tokentokentokentokentokentoken", "tokensecret")
+            "12345-tokentokentokentokentokentoken", "tokensecret")
                            .size();
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -42,6 +42,8 @@ public:
                 QFile::remove(path);
         }
         if (m_fd >= 0) {
+            // Let go first: of two tests ending together, one then finds the folder free.
+            flock(m_fd, LOCK_UN);
             if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
                 QDir().rmdir(CIcons::GetFolder());
             close(m_fd);

@@ -1,4 +1,5 @@
 #include "account/OAuth.h"
+#include "ScopedConfigHome.h"
 
 #include <QApplication>
 
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     // Dialogs and images need a GUI application; tests run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Sealing keys made by any test stay in a folder of this run, never the user's own.
+    ScopedConfigHome configHome;
     QApplication app(argc, argv);
     InitOAuthLibrary();
     ::testing::InitGoogleTest(&argc, argv);

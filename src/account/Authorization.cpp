@@ -12,9 +12,10 @@
 
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcAuth, "corvane.auth", QtWarningMsg)
-
 namespace {
+
+// Off unless enabled (QT_LOGGING_RULES="corvane.auth.debug=true"); parameter names only.
+Q_LOGGING_CATEGORY(lcAuth, "corvane.auth", QtWarningMsg)
 
 CAuthorization::UrlOpener &Opener()
 {

@@ -28,8 +28,8 @@ void InitOAuthLibrary()
 }
 
 QString MakeSignedUrl(const std::string &consumerKey, const std::string &consumerSecret,
-                      const std::string &url, const std::vector<std::string> &params,
-                      const char *token, const char *tokenSecret)
+    const std::string &url, const std::vector<std::string> &params, const char *token,
+    const char *tokenSecret)
 {
     // Cheap after the first time; keeps a signer that runs before start-up's call safe too.
     InitOAuthLibrary();
@@ -42,7 +42,7 @@ QString MakeSignedUrl(const std::string &consumerKey, const std::string &consume
         array[i + 1] = CopyForLibrary(params[i]);
 
     oauth_sign_array2_process(&count, &array, nullptr, OA_HMAC, "GET", consumerKey.c_str(),
-                              consumerSecret.c_str(), token, tokenSecret);
+        consumerSecret.c_str(), token, tokenSecret);
     char *serialized = oauth_serialize_url(count, 0, array);
     const QString result = QString::fromLatin1(serialized);
 
@@ -54,7 +54,7 @@ QString MakeSignedUrl(const std::string &consumerKey, const std::string &consume
 }
 
 QString MakeSignedUrl(const std::string &consumerKey, const std::string &consumerSecret,
-                      const std::string &url, const char *token, const char *tokenSecret)
+    const std::string &url, const char *token, const char *tokenSecret)
 {
     return MakeSignedUrl(consumerKey, consumerSecret, url, {}, token, tokenSecret);
 }

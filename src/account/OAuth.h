@@ -13,7 +13,7 @@ void InitOAuthLibrary();
 // signature for a GET. Each parameter is "name=value" with the value not escaped. A null token
 // and token secret sign with the consumer credentials alone.
 QString MakeSignedUrl(const std::string &consumerKey, const std::string &consumerSecret,
-                      const std::string &url, const std::vector<std::string> &params,
-                      const char *token, const char *tokenSecret);
+    const std::string &url, const std::vector<std::string> &params, const char *token,
+    const char *tokenSecret);
 QString MakeSignedUrl(const std::string &consumerKey, const std::string &consumerSecret,
-                      const std::string &url, const char *token, const char *tokenSecret);
+    const std::string &url, const char *token, const char *tokenSecret);

@@ -1,6 +1,6 @@
 #include "app/AppConfig.h"
+#include "app/Helpers.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -37,7 +37,7 @@ std::optional<std::string> NormalizeApiBase(const std::string &text)
 
 QString CAppConfig::DefaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/corvane.conf");
+    return GetExeDir() + QStringLiteral("corvane.conf");
 }
 
 bool CAppConfig::Fail(Error error)
@@ -55,7 +55,11 @@ bool CAppConfig::Load(const QString &confPath)
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             return Fail(Error::Unreadable);
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        QByteArray content = file.readAll();
+        // Editors on other systems may start the file with a byte order mark.
+        if (content.startsWith("\xEF\xBB\xBF"))
+            content.remove(0, 3);
+        const QList<QByteArray> lines = content.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             if (line.isEmpty() || line.startsWith('#'))

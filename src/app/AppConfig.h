@@ -11,8 +11,7 @@
 class CAppConfig
 {
 public:
-    enum class Error
-    {
+    enum class Error {
         None,
         Unreadable,
         BadLine,

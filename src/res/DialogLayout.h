@@ -7,11 +7,12 @@
 #include <vector>
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 // Lays a QDialog out at the positions of its layout, given in dialog units: one horizontal unit
-// is a quarter of the dialog font's average character width, one vertical unit an eighth of its
-// line height. Controls are added in the layout's order, which is also their tab order.
+// is a quarter of the dialog font's average character width (at least half a full-width
+// character), one vertical unit an eighth of its line height. Controls are added in the layout's order, which is also their tab order.
 class CDialogLayout
 {
 public:
@@ -34,6 +35,10 @@ public:
     void FinishTabOrder();
 
     static QString ObjectName(int id);
+
+    // Shrinks the label's font until its text fits its box; done for every label added (call it
+    // again after turning word wrap on).
+    static void FitText(QLabel *label);
 
 private:
     void Place(QWidget *control, int id, int x, int y, int width, int height);

@@ -70,6 +70,7 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     help->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     help->setWordWrap(true);
+    CDialogLayout::FitText(help);
     auto *insertColor =
         layout.Add(new QPushButton(QStringLiteral("色の挿入...")), IDC_INSERT_COLOR, 258, 161, 50, 14);
     auto *ok = layout.Add(new QPushButton(QStringLiteral("OK")), IDOK, 283, 189, 50, 14);

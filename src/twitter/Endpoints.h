@@ -62,8 +62,8 @@ inline std::string Mentions(std::string_view apiBase)
     return std::string(apiBase) + "/1/statuses/mentions.xml";
 }
 
-inline std::string ListStatuses(std::string_view apiBase, std::string_view screenName,
-                                std::string_view listId)
+inline std::string ListStatuses(
+    std::string_view apiBase, std::string_view screenName, std::string_view listId)
 {
     return std::string(apiBase) + "/1/" + EscapeSegment(screenName) + "/lists/"
         + EscapeSegment(listId) + "/statuses.xml";

@@ -84,8 +84,8 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, StallTimeoutS);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, PieceSize);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(transfer.m_nMaxBytes));
+    curl_easy_setopt(
+        easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.m_nMaxBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 
@@ -154,9 +154,8 @@ bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop)
         return false;
     CTransfer transfer;
     transfer.m_nMaxBytes = FetchUrlToFileMaxBytes;
-    transfer.m_fnPiece = [fd](const char *data, std::size_t length) {
-        return WriteAll(fd, data, length);
-    };
+    transfer.m_fnPiece
+        = [fd](const char *data, std::size_t length) { return WriteAll(fd, data, length); };
     return Perform(url, transfer, stop);
 }
 
@@ -166,8 +165,7 @@ QString Utf8ToWide(std::string_view text)
         return QString();
     // A leading byte order mark is text like any other here, not something to drop.
     QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless
-                               | QStringDecoder::Flag::ConvertInitialBom);
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
@@ -180,8 +178,8 @@ std::string WideToUtf8(const QString &text)
     const QString *source = &text;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool pairStart = c.isHighSurrogate() && i + 1 < text.size()
-            && text.at(i + 1).isLowSurrogate();
+        const bool pairStart
+            = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         if (pairStart) {
             ++i;
             continue;

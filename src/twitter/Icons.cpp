@@ -58,8 +58,8 @@ const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
 
     // Never through a link planted at the icon's name.
     const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = open(nativePath.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+    const int flags = O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = open(nativePath.constData(), flags, 0600);
     if (fd < 0)
         return nullptr;
     try {

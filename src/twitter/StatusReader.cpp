@@ -80,7 +80,8 @@ QString DecodeTweetText(const QString &text)
             qsizetype end = text.indexOf(u';', bodyStart);
             if (end < 0)
                 end = text.size();
-            AppendReference(result, ReferenceValue(QStringView(text).mid(bodyStart, end - bodyStart)));
+            const QStringView body = QStringView(text).mid(bodyStart, end - bodyStart);
+            AppendReference(result, ReferenceValue(body));
             i = end + 1;
             continue;
         }

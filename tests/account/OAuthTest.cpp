@@ -38,8 +38,8 @@ std::vector<std::pair<std::string, std::string>> QueryPairs(const std::string &u
     return pairs;
 }
 
-std::string Find(const std::vector<std::pair<std::string, std::string>> &pairs,
-                 const std::string &name)
+std::string Find(
+    const std::vector<std::pair<std::string, std::string>> &pairs, const std::string &name)
 {
     for (const auto &[key, value] : pairs) {
         if (key == name)
@@ -53,19 +53,19 @@ std::string ExpectedSignature(const std::string &url, const std::string &tokenSe
 {
     auto pairs = QueryPairs(url);
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                               [](const auto &p) { return p.first == "oauth_signature"; }),
-                pairs.end());
+                    [](const auto &p) { return p.first == "oauth_signature"; }),
+        pairs.end());
     std::sort(pairs.begin(), pairs.end());
     std::string normalized;
     for (const auto &[name, value] : pairs)
         normalized += (normalized.empty() ? "" : "&") + name + "=" + value;
-    const std::string base = "GET&" + Escape(url.substr(0, url.find('?'))) + "&"
-        + Escape(normalized);
+    const std::string base
+        = "GET&" + Escape(url.substr(0, url.find('?'))) + "&" + Escape(normalized);
     const std::string key = Escape(ConsumerSecret) + "&" + Escape(tokenSecret);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char *>(base.data()), base.size(), digest, &length);
+        reinterpret_cast<const unsigned char *>(base.data()), base.size(), digest, &length);
     return QByteArray(reinterpret_cast<const char *>(digest), length).toBase64().toStdString();
 }
 
@@ -91,8 +91,8 @@ TEST(OAuthTest, SignsWithAndWithoutTokenPair)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.m_pName);
-        const QString signedUrl = MakeSignedUrl(ConsumerKey, ConsumerSecret, Endpoint,
-                                                c.m_params, c.m_pToken, c.m_pTokenSecret);
+        const QString signedUrl = MakeSignedUrl(
+            ConsumerKey, ConsumerSecret, Endpoint, c.m_params, c.m_pToken, c.m_pTokenSecret);
         const std::string url = signedUrl.toStdString();
         ASSERT_EQ(url.rfind(Endpoint + "?", 0), 0u);
         for (const QChar unit : signedUrl)
@@ -110,7 +110,7 @@ TEST(OAuthTest, SignsWithAndWithoutTokenPair)
             EXPECT_EQ(Find(pairs, name), Escape(param.substr(param.find('=') + 1)));
         }
         EXPECT_EQ(Unescape(Find(pairs, "oauth_signature")),
-                  ExpectedSignature(url, c.m_pTokenSecret ? c.m_pTokenSecret : ""));
+            ExpectedSignature(url, c.m_pTokenSecret ? c.m_pTokenSecret : ""));
     }
 }
 
@@ -119,7 +119,7 @@ TEST(OAuthTest, EachCallDrawsAFreshNonce)
     const QString first = MakeSignedUrl(ConsumerKey, ConsumerSecret, Endpoint, "t", "s");
     const QString second = MakeSignedUrl(ConsumerKey, ConsumerSecret, Endpoint, "t", "s");
     EXPECT_NE(Find(QueryPairs(first.toStdString()), "oauth_nonce"),
-              Find(QueryPairs(second.toStdString()), "oauth_nonce"));
+        Find(QueryPairs(second.toStdString()), "oauth_nonce"));
 }
 
 // Everything the library adds to the array or returns must be freed again. (The sanitizer

@@ -1,7 +1,7 @@
+#include "twitter/HttpClient.h"
 #include "account/OAuth.h"
 #include "integration/ApiSim.h"
 #include "twitter/Endpoints.h"
-#include "twitter/HttpClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -36,9 +36,8 @@ protected:
         const std::string token = m_sim.AccessToken().toStdString();
         const std::string secret = m_sim.AccessTokenSecret().toStdString();
         return MakeSignedUrl(m_sim.ConsumerKey().toStdString(),
-                             m_sim.ConsumerSecret().toStdString(),
-                             Endpoints::HomeTimeline(m_sim.BaseUrl().toStdString()),
-                             token.c_str(), secret.c_str());
+            m_sim.ConsumerSecret().toStdString(),
+            Endpoints::HomeTimeline(m_sim.BaseUrl().toStdString()), token.c_str(), secret.c_str());
     }
 
     QString ImagePath() const
@@ -50,7 +49,7 @@ protected:
     int OpenFile(const QString &name)
     {
         return ::open(m_dir.filePath(name).toLocal8Bit().constData(),
-                      O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+            O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
 
     std::string ReadFile(const QString &name)
@@ -76,17 +75,17 @@ TEST_F(HttpClientTest, FetchUrlFollowsTheBodyRulesUnderFaults)
         std::string m_strBody;
     } cases[] = {
         { "error status with a body", "status",
-          { { "status", 401 }, { "body", "<hash><error>Invalid</error></hash>" } }, true,
-          "<hash><error>Invalid</error></hash>" },
+            { { "status", 401 }, { "body", "<hash><error>Invalid</error></hash>" } }, true,
+            "<hash><error>Invalid</error></hash>" },
         { "error status without a body", "status", { { "status", 500 } }, false, "" },
         { "empty body", "empty", {}, false, "" },
         { "break after the first piece", "close_after", { { "bytes", 100 } }, true, "" },
         { "garbage with zero bytes", "garbage", { { "bytes", 4096 } }, true, "" },
         { "oversized body with its length", "large", { { "mb", 33 } }, false, "" },
         { "oversized body without a length", "large", { { "mb", 33 }, { "no_length", true } },
-          false, "" },
+            false, "" },
         { "large body within the limit", "large", { { "mb", 2 }, { "no_length", true } }, true,
-          "" },
+            "" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -147,8 +146,7 @@ TEST_F(HttpClientTest, FetchUrlToFileFailures)
         bool m_bResult;
     } cases[] = {
         { "empty body", "empty", {}, false },
-        { "not found with a body", "status", { { "status", 404 }, { "body", "Not found" } },
-          true },
+        { "not found with a body", "status", { { "status", 404 }, { "body", "Not found" } }, true },
         { "break after the first piece", "close_after", { { "bytes", 20 } }, true },
         { "oversized body", "large", { { "mb", 9 }, { "no_length", true } }, false },
     };

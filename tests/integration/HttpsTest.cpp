@@ -19,15 +19,14 @@ TEST(HttpsTest, UntrustedCertificateIsRefused)
     const QString cert = dir.filePath("cert.pem");
     const QString key = dir.filePath("key.pem");
     QProcess openssl;
-    openssl.start("openssl", { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                               "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                               "subjectAltName=IP:127.0.0.1" });
+    openssl.start("openssl",
+        { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+            "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
     ASSERT_TRUE(openssl.waitForFinished(60000));
     ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
 
     QProcess server;
-    server.start("/usr/bin/python3",
-                 { CORVANE_TEST_DATA "/tls_server.py", cert, key, "60" });
+    server.start("/usr/bin/python3", { CORVANE_TEST_DATA "/tls_server.py", cert, key, "60" });
     ASSERT_TRUE(server.waitForReadyRead(30000));
     const QString port = QString::fromLatin1(server.readLine()).trimmed();
     ASSERT_FALSE(port.isEmpty());

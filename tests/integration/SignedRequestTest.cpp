@@ -15,10 +15,7 @@
 
 namespace {
 
-std::string Bytes(const QString &text)
-{
-    return text.toStdString();
-}
+std::string Bytes(const QString &text) { return text.toStdString(); }
 
 class SignedRequestTest : public ::testing::Test
 {
@@ -29,11 +26,11 @@ protected:
         m_strBase = Bytes(m_sim.BaseUrl());
     }
 
-    QString Sign(const std::string &url, const std::vector<std::string> &params,
-                 const char *token, const char *tokenSecret)
+    QString Sign(const std::string &url, const std::vector<std::string> &params, const char *token,
+        const char *tokenSecret)
     {
-        return MakeSignedUrl(Bytes(m_sim.ConsumerKey()), Bytes(m_sim.ConsumerSecret()), url,
-                             params, token, tokenSecret);
+        return MakeSignedUrl(Bytes(m_sim.ConsumerKey()), Bytes(m_sim.ConsumerSecret()), url, params,
+            token, tokenSecret);
     }
 
     QString SignWithAccessToken(const std::string &url, const std::vector<std::string> &params)
@@ -76,8 +73,8 @@ TEST_F(SignedRequestTest, PinExchangeSignedWithRequestTokenIsAccepted)
     ASSERT_FALSE(pin.empty());
 
     ASSERT_TRUE(FetchUrl(Sign(Endpoints::AccessToken(m_strBase), { "oauth_verifier=" + pin },
-                              token.c_str(), secret.c_str()),
-                         body));
+                             token.c_str(), secret.c_str()),
+        body));
     const QUrlQuery answer(QString::fromStdString(body));
     EXPECT_EQ(answer.queryItemValue("screen_name"), m_sim.ScreenName()) << body;
     EXPECT_FALSE(answer.queryItemValue("oauth_token_secret").isEmpty()) << body;
@@ -91,9 +88,9 @@ TEST_F(SignedRequestTest, TimelineWithSinceIdReturnsOnlyNewerStatuses)
     ASSERT_FALSE(newer.isEmpty());
 
     std::string body;
-    ASSERT_TRUE(FetchUrl(SignWithAccessToken(Endpoints::HomeTimeline(m_strBase),
-                                             { "since_id=" + Bytes(older) }),
-                         body));
+    ASSERT_TRUE(FetchUrl(
+        SignWithAccessToken(Endpoints::HomeTimeline(m_strBase), { "since_id=" + Bytes(older) }),
+        body));
     EXPECT_NE(body.find("<id>" + Bytes(newer) + "</id>"), std::string::npos) << body;
     EXPECT_EQ(body.find("<id>" + Bytes(older) + "</id>"), std::string::npos) << body;
     const QJsonObject request = OnlyRequest("/1/statuses/home_timeline.xml");
@@ -104,8 +101,8 @@ TEST_F(SignedRequestTest, ValueNeedingEscapesArrivesIntactAndVerified)
 {
     const std::string value = "a b&c=d+e%f 日本語~";
     std::string body;
-    ASSERT_TRUE(FetchUrl(SignWithAccessToken(Endpoints::Mentions(m_strBase), { "q=" + value }),
-                         body));
+    ASSERT_TRUE(
+        FetchUrl(SignWithAccessToken(Endpoints::Mentions(m_strBase), { "q=" + value }), body));
     const QJsonObject request = OnlyRequest("/1/statuses/mentions.xml");
     EXPECT_TRUE(request.value("verified").toBool()) << Bytes(request.value("error").toString());
     EXPECT_EQ(Bytes(request.value("query").toObject().value("q").toString()), value);
@@ -117,9 +114,8 @@ TEST_F(SignedRequestTest, ListEndpointsAreAccepted)
     std::string body;
     ASSERT_TRUE(FetchUrl(SignWithAccessToken(Endpoints::Lists(m_strBase, screenName), {}), body));
     EXPECT_NE(body.find("<lists_list>"), std::string::npos) << body;
-    ASSERT_TRUE(FetchUrl(SignWithAccessToken(
-                             Endpoints::ListStatuses(m_strBase, screenName, "40100001"), {}),
-                         body));
+    ASSERT_TRUE(FetchUrl(
+        SignWithAccessToken(Endpoints::ListStatuses(m_strBase, screenName, "40100001"), {}), body));
     EXPECT_NE(body.find("<statuses"), std::string::npos) << body;
     for (const QJsonValue request : m_sim.Requests("/1/*"))
         EXPECT_TRUE(request.toObject().value("verified").toBool());
@@ -146,8 +142,8 @@ TEST_F(SignedRequestTest, ChangedByteIsRefused)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.m_pName);
         ASSERT_TRUE(m_sim.ClearLog());
-        std::string url = Bytes(SignWithAccessToken(Endpoints::HomeTimeline(m_strBase),
-                                                    { "since_id=1234" }));
+        std::string url
+            = Bytes(SignWithAccessToken(Endpoints::HomeTimeline(m_strBase), { "since_id=1234" }));
         const std::string marker = c.m_pMarker;
         const std::size_t at = url.find(marker);
         ASSERT_NE(at, std::string::npos) << url;

@@ -27,12 +27,21 @@ TEST(Utf8ConversionTest, DecodesBytesAsUtf8)
         { "empty", "", QString() },
         { "ascii", "abc", QStringLiteral("abc") },
         { "japanese", "\xe3\x82\xb7\xe3\x82\xb9\xe3\x83\x86\xe3\x83\xa0",
-          QStringLiteral("システム") },
+            QStringLiteral("システム") },
         { "outside the basic plane", "\xf0\x9f\x98\x80", Units({ 0xD83D, 0xDE00 }) },
         { "embedded zero kept", std::string("a\0b", 3), Units({ 'a', 0, 'b' }) },
-        { "leading byte order mark kept", "\xef\xbb\xbf" "a", Units({ 0xFEFF, 'a' }) },
-        { "invalid byte replaced", "a\xff" "b", Units({ 'a', 0xFFFD, 'b' }) },
-        { "lone continuation byte replaced", "a\x80" "b", Units({ 'a', 0xFFFD, 'b' }) },
+        { "leading byte order mark kept",
+            "\xef\xbb\xbf"
+            "a",
+            Units({ 0xFEFF, 'a' }) },
+        { "invalid byte replaced",
+            "a\xff"
+            "b",
+            Units({ 'a', 0xFFFD, 'b' }) },
+        { "lone continuation byte replaced",
+            "a\x80"
+            "b",
+            Units({ 'a', 0xFFFD, 'b' }) },
     };
     for (const CDecodeCase &c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -50,10 +59,18 @@ TEST(Utf8ConversionTest, BrokenSequencesBecomeReplacementCharacters)
         std::string m_strBytes;
     } cases[] = {
         { "truncated at the end", "a\xe3\x81" },
-        { "truncated before ascii", "a\xe3\x81" "b" },
-        { "overlong slash", "a\xc0\xaf" "b" },
-        { "encoded surrogate", "a\xed\xa0\x80" "b" },
-        { "beyond U+10FFFF", "a\xf4\x90\x80\x80" "b" },
+        { "truncated before ascii",
+            "a\xe3\x81"
+            "b" },
+        { "overlong slash",
+            "a\xc0\xaf"
+            "b" },
+        { "encoded surrogate",
+            "a\xed\xa0\x80"
+            "b" },
+        { "beyond U+10FFFF",
+            "a\xf4\x90\x80\x80"
+            "b" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -80,10 +97,12 @@ TEST(Utf8ConversionTest, EncodesTextAsUtf8)
         { "empty", QString(), "" },
         { "ascii", QStringLiteral("abc"), "abc" },
         { "japanese", QStringLiteral("画面の表示"),
-          "\xe7\x94\xbb\xe9\x9d\xa2\xe3\x81\xae\xe8\xa1\xa8\xe7\xa4\xba" },
+            "\xe7\x94\xbb\xe9\x9d\xa2\xe3\x81\xae\xe8\xa1\xa8\xe7\xa4\xba" },
         { "surrogate pair", Units({ 0xD83D, 0xDE00 }), "\xf0\x9f\x98\x80" },
         { "embedded zero kept", Units({ 'a', 0, 'b' }), std::string("a\0b", 3) },
-        { "lone high surrogate replaced", Units({ 'a', 0xD800, 'b' }), "a\xef\xbf\xbd" "b" },
+        { "lone high surrogate replaced", Units({ 'a', 0xD800, 'b' }),
+            "a\xef\xbf\xbd"
+            "b" },
         { "lone low surrogate replaced", Units({ 0xDC00 }), "\xef\xbf\xbd" },
         { "reversed pair replaced", Units({ 0xDE00, 0xD83D }), "\xef\xbf\xbd\xef\xbf\xbd" },
     };
