@@ -1,6 +1,7 @@
 #include "display/BandRenderer.h"
 
 #include "display/Tweets.h"
+#include "settings/Settings.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -133,7 +134,9 @@ CBandRenderer::CBandRenderer()
     m_TextFont = MakeFont(27);
     m_nNameHeight = static_cast<int>(QFontMetricsF(m_NameFont).height());
     m_nTextHeight = static_cast<int>(QFontMetricsF(m_TextFont).height());
-    m_KeywordColor = [](const QString &, const QString &) -> QRgb { return 0xFFFFFFFF; };
+    m_KeywordColor = [](const QString &name, const QString &text) {
+        return CSettings::GetInstance().GetKeywordColor(name, text);
+    };
 }
 
 int CBandRenderer::GetBandHeight() const

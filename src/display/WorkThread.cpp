@@ -18,11 +18,13 @@ struct CWorkThread::ThreadState
     bool finished = false;
     // Set by Stop when it gives up waiting or has finished: from then on the thread posts nothing
     // and only drops its reference to this state.
-    bool abandoned = false;
+    std::atomic<bool> abandoned { false };
     std::thread thread;
     QObject *notifyWnd = nullptr;
     unsigned int notifyMsg = 0;
 };
+
+thread_local CWorkThread::ThreadState *CWorkThread::s_pCurrentState = nullptr;
 
 CWorkThread::CWorkThread() = default;
 
@@ -51,8 +53,16 @@ int CWorkThread::GetPriority() const
     return 0;
 }
 
+bool CWorkThread::IsStopRequested() const
+{
+    if (s_pCurrentState != nullptr && s_pCurrentState->abandoned)
+        return true;
+    return m_bStop;
+}
+
 void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> state)
 {
+    s_pCurrentState = state.get();
     // Raising priority needs privileges we usually lack; a failure leaves the normal priority.
     if (const int priority = worker->GetPriority(); priority != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -priority);
@@ -74,6 +84,7 @@ void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> s
     }
     state->finished = true;
     state->finishedChanged.notify_all();
+    s_pCurrentState = nullptr;
 }
 
 void CWorkThread::Stop()

@@ -25,6 +25,11 @@ public:
     static constexpr int StopWaitMs = 3000;
 
 protected:
+    // For Run: true once Stop has asked this thread to end. Unlike m_bStop it stays true for a
+    // thread that Stop gave up waiting for, after m_bStop was cleared for the next Start, and it
+    // answers such a thread without reading this object.
+    bool IsStopRequested() const;
+
     std::atomic<bool> m_bStop { false };
     std::atomic<bool> m_bRunning { false };
     QObject *m_pNotifyWnd = nullptr;
@@ -32,6 +37,8 @@ protected:
 
 private:
     struct ThreadState;
+    // The state of the worker running on the calling thread, null on other threads.
+    static thread_local ThreadState *s_pCurrentState;
     static void ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> state);
 
     // Shared with the thread, so a thread left behind by Stop never touches this object again.

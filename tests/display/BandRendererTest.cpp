@@ -1,7 +1,9 @@
 #include "display/BandRenderer.h"
 #include "display/Tweets.h"
+#include "settings/Settings.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -261,9 +263,12 @@ TEST_F(BandRendererTest, LinesAreOutlinedAndFilledWithTheirColours)
         { "keyword in text", "hana", "ＷＷＷ match", Keyword },
         { "keyword only in name", "match", "ＷＷＷ plain", Keyword },
     };
-    renderer.SetKeywordColorLookup([](const QString &name, const QString &text) -> QRgb {
-        const QString keyword = "match";
-        return name.contains(keyword) || text.contains(keyword) ? Keyword : 0xFFFFFFFF;
+    QTemporaryDir folder;
+    CSettings settings(folder.filePath("Setting.ini"));
+    settings.m_strKeywordColors = "match=#20C040";
+    settings.ParseKeywordColors();
+    renderer.SetKeywordColorLookup([&settings](const QString &name, const QString &text) {
+        return settings.GetKeywordColor(name, text);
     });
     const int nameBottom = 3 + renderer.GetNameHeight();
     for (const Case &c : cases) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The folder of the running executable, ending with '/'. Worked out on the first call; later
+// calls, from any thread, only read the cached text.
+QString GetExeDir();
+
+// Removes a folder with everything in it, silently. A path that is not a folder (a file, a
+// symbolic link, nothing) is left alone, and links inside the folder are removed, not followed.
+void DeleteFolder(const QString &folder);
+
+// Splits text at every separator; an empty text gives no elements, a trailing separator a last
+// empty element. With trim, white space is removed from both ends of every element.
+void SplitString(QStringList &result, const QString &text, const QString &separator, bool trim);
+
+// Same count and the same elements in the same order, compared exactly.
+bool IsSameStringArray(const QStringList &a, const QStringList &b);

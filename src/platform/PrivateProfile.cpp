@@ -1,0 +1,272 @@
+#include "platform/PrivateProfile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Encoding { Utf8, Utf8WithMark, Utf16Le };
+
+// The file as lines without their line ends, and how to write it back the way it was.
+struct ProfileText
+{
+    QStringList lines;
+    Encoding encoding = Encoding::Utf8;
+    QString lineEnd = QStringLiteral("\n");
+};
+
+std::optional<ProfileText> Load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+
+    ProfileText profile;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        profile.encoding = Encoding::Utf16Le;
+        text = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.sliced(2));
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        profile.encoding = Encoding::Utf8WithMark;
+        text = QStringDecoder(QStringDecoder::Utf8).decode(bytes.sliced(3));
+    } else {
+        text = QStringDecoder(QStringDecoder::Utf8).decode(bytes);
+    }
+    const qsizetype firstBreak = text.indexOf(u'\n');
+    if (firstBreak > 0 && text[firstBreak - 1] == u'\r')
+        profile.lineEnd = QStringLiteral("\r\n");
+
+    profile.lines = text.split(u'\n');
+    // The text after the last line break is a line only when it holds something.
+    if (profile.lines.last().isEmpty())
+        profile.lines.removeLast();
+    for (QString &line : profile.lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return profile;
+}
+
+// The section named by a header line, or nothing when the line is no header.
+std::optional<QString> SectionName(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(u']');
+    if (close < 0)
+        return std::nullopt;
+    return trimmed.mid(1, close - 1).trimmed();
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a section's lines lie: the header, and one past its last line.
+struct SectionSpan
+{
+    qsizetype header = -1;
+    qsizetype end = -1;
+};
+
+SectionSpan FindSection(const QStringList &lines, const QString &section)
+{
+    SectionSpan span;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QString> name = SectionName(lines[i]);
+        if (!name)
+            continue;
+        if (span.header >= 0) {
+            span.end = i;
+            return span;
+        }
+        if (SameName(*name, section))
+            span.header = i;
+    }
+    if (span.header >= 0)
+        span.end = lines.size();
+    return span;
+}
+
+qsizetype FindKey(const QStringList &lines, const SectionSpan &span, const QString &key)
+{
+    for (qsizetype i = span.header + 1; i < span.end; ++i) {
+        const qsizetype equals = lines[i].indexOf(u'=');
+        if (equals >= 0 && SameName(lines[i].left(equals).trimmed(), key))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> ReadValue(const QString &section, const QString &key, const QString &path)
+{
+    const std::optional<ProfileText> profile = Load(path);
+    if (!profile)
+        return std::nullopt;
+    const SectionSpan span = FindSection(profile->lines, section);
+    if (span.header < 0)
+        return std::nullopt;
+    const qsizetype line = FindKey(profile->lines, span, key);
+    if (line < 0)
+        return std::nullopt;
+    const QString &text = profile->lines[line];
+    return text.mid(text.indexOf(u'=') + 1);
+}
+
+QByteArray Encode(const ProfileText &profile)
+{
+    QString text;
+    for (const QString &line : profile.lines)
+        text += line + profile.lineEnd;
+    switch (profile.encoding) {
+    case Encoding::Utf16Le:
+        return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
+    case Encoding::Utf8WithMark:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Writes the new content beside the file and renames it over the file, so a reader sees the old
+// file or the new one, never a half-written one.
+bool ReplaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // The rename itself becomes durable with the folder's entry.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool HasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+}
+
+QString GetPrivateProfileString(const QString &section, const QString &key,
+                                const QString &defaultValue, const QString &path)
+{
+    return ReadValue(section, key, path).value_or(defaultValue);
+}
+
+int GetPrivateProfileInt(const QString &section, const QString &key, int defaultValue,
+                         const QString &path)
+{
+    const std::optional<QString> value = ReadValue(section, key, path);
+    if (!value)
+        return defaultValue;
+    qsizetype i = 0;
+    while (i < value->size() && (value->at(i) == u' ' || value->at(i) == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < value->size() && (value->at(i) == u'-' || value->at(i) == u'+')) {
+        negative = value->at(i) == u'-';
+        ++i;
+    }
+    long long number = 0;
+    const qsizetype firstDigit = i;
+    for (; i < value->size() && value->at(i) >= u'0' && value->at(i) <= u'9'; ++i) {
+        number = number * 10 + (value->at(i).unicode() - u'0');
+        // Saturate instead of overflowing on a long run of digits.
+        if (number > static_cast<long long>(INT_MAX) + 1)
+            number = static_cast<long long>(INT_MAX) + 1;
+    }
+    // A value that is no number at all leaves the caller's default, as a missing key does.
+    if (i == firstDigit)
+        return defaultValue;
+    if (negative)
+        number = -number;
+    if (number > INT_MAX)
+        number = INT_MAX;
+    return static_cast<int>(number);
+}
+
+bool WritePrivateProfileString(const QString &section, const QString &key, const QString &value,
+                               const QString &path)
+{
+    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || HasLineBreak(section)
+        || HasLineBreak(key) || HasLineBreak(value) || key.contains(u'=')
+        || section.contains(u']'))
+        return false;
+
+    ProfileText profile;
+    if (QFileInfo::exists(path)) {
+        std::optional<ProfileText> loaded = Load(path);
+        // An existing file we cannot read must not be replaced by one holding a single key.
+        if (!loaded)
+            return false;
+        profile = std::move(*loaded);
+    }
+
+    const QString entry = key + u'=' + value;
+    const SectionSpan span = FindSection(profile.lines, section);
+    if (span.header < 0) {
+        profile.lines.append(u'[' + section + u']');
+        profile.lines.append(entry);
+    } else if (const qsizetype line = FindKey(profile.lines, span, key); line >= 0) {
+        profile.lines[line] = entry;
+    } else {
+        // After the section's last non-blank line, so blank lines stay between sections.
+        qsizetype insertAt = span.end;
+        while (insertAt > span.header + 1 && profile.lines[insertAt - 1].trimmed().isEmpty())
+            --insertAt;
+        profile.lines.insert(insertAt, entry);
+    }
+    return ReplaceFile(path, Encode(profile));
+}

@@ -1,0 +1,220 @@
+#include "display/WorkThread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned int DoneMessage = 0x8001;
+
+// Counts the completion events it receives.
+class CReceiver : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == static_cast<QEvent::Type>(DoneMessage)) {
+            ++m_nReceived;
+            return true;
+        }
+        return QObject::event(e);
+    }
+    int Deliver()
+    {
+        QCoreApplication::sendPostedEvents(this, static_cast<int>(DoneMessage));
+        QCoreApplication::processEvents();
+        return m_nReceived;
+    }
+    int m_nReceived = 0;
+};
+
+// A worker whose work is a function given by the test; the function gets the worker so it can
+// poll the stop request.
+class CTestWorker : public CWorkThread
+{
+public:
+    explicit CTestWorker(std::function<void(CTestWorker &)> work, QObject *notify = nullptr)
+        : m_work(std::move(work))
+    {
+        m_pNotifyWnd = notify;
+        m_nNotifyMsg = DoneMessage;
+    }
+    ~CTestWorker() override { Stop(); }
+
+    void Run() override { m_work(*this); }
+    bool StopFlag() const { return m_bStop; }
+    bool StopRequested() const { return IsStopRequested(); }
+
+private:
+    std::function<void(CTestWorker &)> m_work;
+};
+
+// Waits until the condition holds; gives up after a while so a broken worker fails the test
+// instead of hanging it.
+bool WaitFor(const std::function<bool()> &condition)
+{
+    const auto deadline = Clock::now() + 10s;
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(WorkThreadTest, StopWithoutStartDoesNothing)
+{
+    CReceiver receiver;
+    std::atomic<int> runs { 0 };
+    CTestWorker worker([&](CTestWorker &) { ++runs; }, &receiver);
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(receiver.Deliver(), 0);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(WorkThreadTest, StartTwiceLeavesOneThread)
+{
+    std::atomic<int> active { 0 };
+    std::atomic<int> mostActive { 0 };
+    std::atomic<int> runs { 0 };
+    CTestWorker worker([&](CTestWorker &self) {
+        ++runs;
+        const int now = ++active;
+        if (now > mostActive)
+            mostActive = now;
+        while (!self.StopFlag())
+            std::this_thread::sleep_for(1ms);
+        --active;
+    });
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return active == 1; }));
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return runs == 2 && active == 1; }));
+    EXPECT_TRUE(worker.IsRunning());
+    worker.Stop();
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(mostActive, 1);
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST(WorkThreadTest, FinishedWorkPostsOneCompletion)
+{
+    CReceiver receiver;
+    CTestWorker worker([](CTestWorker &) {}, &receiver);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }));
+    EXPECT_EQ(receiver.Deliver(), 1);
+    EXPECT_EQ(receiver.Deliver(), 1);
+}
+
+TEST(WorkThreadTest, StopRemovesPendingCompletion)
+{
+    CReceiver receiver;
+    CTestWorker worker([](CTestWorker &) {}, &receiver);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }));
+    worker.Stop();
+    EXPECT_EQ(receiver.Deliver(), 0);
+}
+
+TEST(WorkThreadTest, ThrowingWorkPostsNothing)
+{
+    CReceiver receiver;
+    CTestWorker worker([](CTestWorker &) { throw std::runtime_error("work failed"); }, &receiver);
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }));
+    EXPECT_EQ(receiver.Deliver(), 0);
+    // The object is usable again after a failed run.
+    worker.Stop();
+    worker.Start();
+    worker.Stop();
+}
+
+TEST(WorkThreadTest, DestroyingARunningWorkerStopsIt)
+{
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_unique<CTestWorker>([sawStop](CTestWorker &self) {
+        while (!self.StopFlag())
+            std::this_thread::sleep_for(1ms);
+        *sawStop = true;
+    });
+    worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return worker->IsRunning(); }));
+    worker.reset();
+    EXPECT_TRUE(*sawStop);
+}
+
+// A worker that ignores the stop flag: Stop gives up after its bounded wait, the object can go at
+// once, and the thread finishing later touches neither the object nor the receiver.
+TEST(WorkThreadTest, StopGivesUpOnWorkThatIgnoresTheFlag)
+{
+    CReceiver receiver;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_unique<CTestWorker>(
+        [finished](CTestWorker &) {
+            // Only the stack from here on: the object, this closure included, may be gone when
+            // the sleep ends.
+            const std::shared_ptr<std::atomic<bool>> done = finished;
+            std::this_thread::sleep_for(4500ms);
+            *done = true;
+        },
+        &receiver);
+    worker->Start();
+
+    const auto before = Clock::now();
+    worker->Stop();
+    const auto waited = Clock::now() - before;
+    EXPECT_LT(waited, 4000ms);
+    EXPECT_FALSE(*finished);
+    EXPECT_FALSE(worker->IsRunning());
+    worker.reset();
+
+    // Stay until the left thread has ended, so a touch of the freed object would be caught.
+    ASSERT_TRUE(WaitFor([&] { return finished->load(); }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(receiver.Deliver(), 0);
+}
+
+// After Stop gave up, m_bStop is cleared for the next Start; the thread left behind must still
+// learn that it is to end.
+TEST(WorkThreadTest, ThreadLeftBehindStillSeesTheStopRequest)
+{
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<int> runs { 0 };
+    CTestWorker worker([&runs, ended](CTestWorker &self) {
+        if (++runs > 1) {
+            while (!self.StopRequested())
+                std::this_thread::sleep_for(1ms);
+            return;
+        }
+        std::this_thread::sleep_for(3500ms);
+        while (!self.StopRequested())
+            std::this_thread::sleep_for(1ms);
+        *ended = true;
+    });
+    worker.Start();
+    worker.Stop();
+    EXPECT_FALSE(worker.StopFlag());
+    // A new run on the same object, while the old thread is still asleep.
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return runs == 2; }));
+    EXPECT_TRUE(WaitFor([&] { return ended->load(); }));
+    EXPECT_TRUE(worker.IsRunning());
+    worker.Stop();
+}
+
+}
