@@ -132,8 +132,14 @@ CBandRenderer::CBandRenderer()
     RegisterFontSubstitutions();
     m_NameFont = MakeFont(20);
     m_TextFont = MakeFont(27);
-    m_nNameHeight = static_cast<int>(QFontMetricsF(m_NameFont).height());
-    m_nTextHeight = static_cast<int>(QFontMetricsF(m_TextFont).height());
+    // Each line is as high as the layout box of one kana.
+    auto lineHeight = [](const QFont &font) {
+        const QRectF box = QFontMetricsF(font).boundingRect(
+            QRectF(), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("あ"));
+        return static_cast<int>(box.height());
+    };
+    m_nNameHeight = lineHeight(m_NameFont);
+    m_nTextHeight = lineHeight(m_TextFont);
     m_KeywordColor = [](const QString &name, const QString &text) {
         return CSettings::GetInstance().GetKeywordColor(name, text);
     };
