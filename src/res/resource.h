@@ -1,0 +1,49 @@
+#pragma once
+
+// Numbers of the dialog layouts, their controls, the tray menu and the application icon. Every
+// control's objectName is "id" followed by its number (see res/DialogLayout.h).
+
+// Application icon
+inline constexpr int IDR_MAINFRAME = 128;
+
+// Dialog layouts
+inline constexpr int IDD_CORVANE_DIALOG = 102;
+inline constexpr int IDD_PIN_DIALOG = 129;
+inline constexpr int IDD_LOGIN_DIALOG = 130;
+inline constexpr int IDD_SETTING_DIALOG = 131;
+inline constexpr int IDD_LISTWAIT_DIALOG = 132;
+inline constexpr int IDD_MESSAGE_DIALOG = 133;
+
+// Tray menu and its commands
+inline constexpr int IDR_TRAY_MENU = 134;
+inline constexpr int ID_TRAY_SHOW = 32773;
+inline constexpr int ID_TRAY_EXIT = 32774;
+
+// Buttons every dialog shares
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+// Controls without a number of their own (labels, group boxes) get no objectName.
+inline constexpr int IDC_STATIC = -1;
+
+// Control window (130)
+inline constexpr int IDC_START = 1000;
+inline constexpr int IDC_STOP = 1004;
+inline constexpr int IDC_SETTING = 1005;
+inline constexpr int IDC_SCREEN_NAME = 1006;
+inline constexpr int IDC_AUTHORIZE = 1007;
+
+// PIN dialog (129)
+inline constexpr int IDC_PASTE = 1000;
+inline constexpr int IDC_PIN = 1002;
+inline constexpr int IDC_AUTHORIZE_URL = 1009;
+inline constexpr int IDC_COPY = 1010;
+
+// Settings dialog (131)
+inline constexpr int IDC_INSERT_COLOR = 1000;
+inline constexpr int IDC_TIMELINES = 1011;
+inline constexpr int IDC_VERT_POS = 1012;
+inline constexpr int IDC_VERT_POS_SPIN = 1013;
+inline constexpr int IDC_KEYWORD_COLORS = 1014;
+
+// Event number of a worker's completion message to its dialog, and of the tray's callback
+inline constexpr unsigned int WM_WORKER_NOTIFY = 0x8001;

@@ -1,0 +1,197 @@
+#include "twitter/HttpClient.h"
+
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+constexpr long PieceSize = 0x10000;
+constexpr long ConnectTimeoutS = 60;
+constexpr long StallTimeoutS = 60;
+constexpr long MaxRedirects = 10;
+// Short enough that a set stop flag is seen well within 100 ms while the server is silent.
+constexpr int PollMs = 20;
+
+struct CTransfer
+{
+    // Stores one piece of the body; false when it could not be stored.
+    std::function<bool(const char *, std::size_t)> m_fnPiece;
+    std::size_t m_nMaxBytes = 0;
+    std::size_t m_nReceived = 0;
+    bool m_bGotPiece = false;
+    bool m_bTooLarge = false;
+    bool m_bWriteFailed = false;
+};
+
+size_t WriteCallback(char *data, size_t size, size_t count, void *user)
+{
+    auto *transfer = static_cast<CTransfer *>(user);
+    const std::size_t length = size * count;
+    if (length == 0)
+        return 0;
+    if (length > transfer->m_nMaxBytes - transfer->m_nReceived) {
+        transfer->m_bTooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer->m_nReceived += length;
+    if (!transfer->m_fnPiece(data, length)) {
+        transfer->m_bWriteFailed = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer->m_bGotPiece = true;
+    return length;
+}
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Runs one GET. True when at least one piece was delivered and the transfer was neither
+// stopped, cut off for size, nor broken by a failed write. Why the transfer ended is not looked
+// at otherwise: a connection that breaks after the first piece succeeds with what arrived.
+bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *stop)
+{
+    GlobalInit();
+    CURL *easy = curl_easy_init();
+    if (!easy)
+        return false;
+    CURLM *multi = curl_multi_init();
+    if (!multi) {
+        curl_easy_cleanup(easy);
+        return false;
+    }
+
+    const std::string url8 = WideToUtf8(url);
+    curl_easy_setopt(easy, CURLOPT_URL, url8.c_str());
+    // A URL taken from an answer must not reach local files or other protocols.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "rivedidizav");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutS);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, StallTimeoutS);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, PieceSize);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.m_nMaxBytes));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+
+    bool stopped = false;
+    if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+        int running = 1;
+        while (running) {
+            if (stop && stop->load()) {
+                stopped = true;
+                break;
+            }
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            if (running && curl_multi_poll(multi, nullptr, 0, PollMs, nullptr) != CURLM_OK)
+                break;
+        }
+        curl_multi_remove_handle(multi, easy);
+    }
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(easy);
+
+    if (stopped || transfer.m_bTooLarge || transfer.m_bWriteFailed)
+        return false;
+    return transfer.m_bGotPiece;
+}
+
+bool WriteAll(int fd, const char *data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop)
+{
+    output.clear();
+    CTransfer transfer;
+    transfer.m_nMaxBytes = FetchUrlMaxBytes;
+    transfer.m_fnPiece = [&](const char *data, std::size_t length) {
+        // The body is taken as text: a zero byte ends what is kept of its piece.
+        const void *zero = std::memchr(data, 0, length);
+        const std::size_t kept = zero ? static_cast<const char *>(zero) - data : length;
+        output.append(data, kept);
+        return true;
+    };
+    if (!Perform(url, transfer, stop)) {
+        output.clear();
+        return false;
+    }
+    return true;
+}
+
+bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop)
+{
+    if (fd < 0)
+        return false;
+    CTransfer transfer;
+    transfer.m_nMaxBytes = FetchUrlToFileMaxBytes;
+    transfer.m_fnPiece
+        = [fd](const char *data, std::size_t length) { return WriteAll(fd, data, length); };
+    return Perform(url, transfer, stop);
+}
+
+QString Utf8ToWide(std::string_view text)
+{
+    if (text.empty())
+        return QString();
+    // A leading byte order mark is text like any other here, not something to drop.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string WideToUtf8(const QString &text)
+{
+    if (text.isEmpty())
+        return std::string();
+    // Qt writes '?' for a lone surrogate; U+FFFD keeps it visibly a replaced character.
+    QString mended;
+    const QString *source = &text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pairStart
+            = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pairStart) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate()) {
+            if (source == &text) {
+                mended = text;
+                source = &mended;
+            }
+            mended[i] = QChar::ReplacementCharacter;
+        }
+    }
+    const QByteArray bytes = source->toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}

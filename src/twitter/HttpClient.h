@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+// Blocking HTTP GETs. Each call opens and closes its own connection, so any thread may call them.
+// The optional stop flag is the calling worker's; once it is set the request in flight is
+// abandoned within about 100 ms and the call fails.
+
+// Body as text: a zero byte cuts the piece it arrives in. True when a non-empty piece arrived.
+bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop = nullptr);
+
+// Writes the body at the current position of fd, an open writable descriptor the caller owns
+// and closes. True when a non-empty piece was written and no write failed.
+bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop = nullptr);
+
+// Bodies larger than these fail instead of exhausting memory or disk.
+inline constexpr std::size_t FetchUrlMaxBytes = 32u * 1024 * 1024;
+inline constexpr std::size_t FetchUrlToFileMaxBytes = 8u * 1024 * 1024;
+
+// Invalid UTF-8 becomes U+FFFD; embedded zero bytes are converted like any other.
+QString Utf8ToWide(std::string_view text);
+std::string WideToUtf8(const QString &text);

@@ -1,0 +1,257 @@
+#include "twitter/HttpClient.h"
+#include "account/OAuth.h"
+#include "integration/ApiSim.h"
+#include "twitter/Endpoints.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString TimelinePath = QStringLiteral("/1/statuses/home_timeline.xml");
+
+class HttpClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_sim.IsRunning()) << m_sim.Output().toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QString SignedTimelineUrl()
+    {
+        const std::string token = m_sim.AccessToken().toStdString();
+        const std::string secret = m_sim.AccessTokenSecret().toStdString();
+        return MakeSignedUrl(m_sim.ConsumerKey().toStdString(),
+            m_sim.ConsumerSecret().toStdString(),
+            Endpoints::HomeTimeline(m_sim.BaseUrl().toStdString()), token.c_str(), secret.c_str());
+    }
+
+    QString ImagePath() const
+    {
+        return QStringLiteral("/profile_images/%1/icon_normal.png").arg(m_sim.UserId());
+    }
+
+    // A fresh file as the icon cache opens it.
+    int OpenFile(const QString &name)
+    {
+        return ::open(m_dir.filePath(name).toLocal8Bit().constData(),
+            O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+
+    std::string ReadFile(const QString &name)
+    {
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    }
+
+    ApiSim m_sim;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(HttpClientTest, FetchUrlFollowsTheBodyRulesUnderFaults)
+{
+    const struct
+    {
+        const char *m_pName;
+        const char *m_pFault;
+        QJsonObject m_parameters;
+        bool m_bResult;
+        // What the body must be: exact text, or (when empty) checked below by name.
+        std::string m_strBody;
+    } cases[] = {
+        { "error status with a body", "status",
+            { { "status", 401 }, { "body", "<hash><error>Invalid</error></hash>" } }, true,
+            "<hash><error>Invalid</error></hash>" },
+        { "error status without a body", "status", { { "status", 500 } }, false, "" },
+        { "empty body", "empty", {}, false, "" },
+        { "break after the first piece", "close_after", { { "bytes", 100 } }, true, "" },
+        { "garbage with zero bytes", "garbage", { { "bytes", 4096 } }, true, "" },
+        { "oversized body with its length", "large", { { "mb", 33 } }, false, "" },
+        { "oversized body without a length", "large", { { "mb", 33 }, { "no_length", true } },
+            false, "" },
+        { "large body within the limit", "large", { { "mb", 2 }, { "no_length", true } }, true,
+            "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        ASSERT_TRUE(m_sim.ClearFaults());
+        QJsonObject parameters = c.m_parameters;
+        parameters.insert("count", 1);
+        ASSERT_GE(m_sim.SetFault(TimelinePath, c.m_pFault, parameters), 0);
+
+        std::string body = "stale";
+        EXPECT_EQ(FetchUrl(SignedTimelineUrl(), body), c.m_bResult);
+        if (!c.m_bResult) {
+            EXPECT_TRUE(body.empty());
+        } else if (!c.m_strBody.empty()) {
+            EXPECT_EQ(body, c.m_strBody);
+        } else if (std::string(c.m_pFault) == "close_after") {
+            EXPECT_EQ(body.size(), 100u);
+            EXPECT_EQ(body.rfind("<?xml", 0), 0u) << body;
+        } else if (std::string(c.m_pFault) == "garbage") {
+            // Each zero byte cuts its piece, so less than all arrives and no zero at all.
+            EXPECT_LT(body.size(), 4096u);
+            EXPECT_EQ(body.find('\0'), std::string::npos);
+        } else {
+            EXPECT_EQ(body.size(), 2u * 1024 * 1024);
+            EXPECT_NE(body.find("<statuses"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, FetchUrlToFileWritesEveryByteAtTheCurrentPosition)
+{
+    QByteArray expected;
+    ASSERT_EQ(ApiSim::HttpGet(m_sim.Url(ImagePath()), &expected), 200);
+
+    const int fd = OpenFile("icon.png");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "head", 4), 4);
+    EXPECT_TRUE(FetchUrlToFile(m_sim.Url(ImagePath()), fd));
+    ::close(fd);
+    EXPECT_EQ(ReadFile("icon.png"), "head" + expected.toStdString());
+
+    // Zero bytes are data here, not the end of a piece.
+    ASSERT_GE(m_sim.SetFault(ImagePath(), "garbage", { { "bytes", 4096 }, { "count", 1 } }), 0);
+    const int garbageFd = OpenFile("garbage");
+    EXPECT_TRUE(FetchUrlToFile(m_sim.Url(ImagePath()), garbageFd));
+    ::close(garbageFd);
+    const std::string garbage = ReadFile("garbage");
+    EXPECT_EQ(garbage.size(), 4096u);
+    EXPECT_NE(garbage.find('\0'), std::string::npos);
+}
+
+TEST_F(HttpClientTest, FetchUrlToFileFailures)
+{
+    const struct
+    {
+        const char *m_pName;
+        const char *m_pFault;
+        QJsonObject m_parameters;
+        bool m_bResult;
+    } cases[] = {
+        { "empty body", "empty", {}, false },
+        { "not found with a body", "status", { { "status", 404 }, { "body", "Not found" } }, true },
+        { "break after the first piece", "close_after", { { "bytes", 20 } }, true },
+        { "oversized body", "large", { { "mb", 9 }, { "no_length", true } }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        ASSERT_TRUE(m_sim.ClearFaults());
+        QJsonObject parameters = c.m_parameters;
+        parameters.insert("count", 1);
+        ASSERT_GE(m_sim.SetFault(ImagePath(), c.m_pFault, parameters), 0);
+        const int fd = OpenFile("icon");
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(FetchUrlToFile(m_sim.Url(ImagePath()), fd), c.m_bResult);
+        ::close(fd);
+        if (std::string(c.m_pFault) == "close_after") {
+            EXPECT_EQ(ReadFile("icon").size(), 20u);
+        }
+    }
+
+    // A file that cannot be written fails the call.
+    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_FALSE(FetchUrlToFile(m_sim.Url(ImagePath()), readOnly));
+    ::close(readOnly);
+}
+
+TEST_F(HttpClientTest, StopFlagAbandonsASilentServer)
+{
+    const struct
+    {
+        const char *m_pName;
+        const char *m_pFault;
+        QJsonObject m_parameters;
+    } cases[] = {
+        { "no answer at all", "hang", {} },
+        { "silent after part of the body", "stall_after", { { "bytes", 100 } } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        ASSERT_TRUE(m_sim.ClearFaults());
+        ASSERT_GE(m_sim.SetFault(TimelinePath, c.m_pFault, c.m_parameters), 0);
+        ASSERT_GE(m_sim.SetFault(ImagePath(), c.m_pFault, c.m_parameters), 0);
+
+        std::atomic<bool> stop { false };
+        Clock::time_point stoppedAt;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stoppedAt = Clock::now();
+            stop = true;
+        });
+        std::string body;
+        EXPECT_FALSE(FetchUrl(SignedTimelineUrl(), body, &stop));
+        const Clock::duration late = Clock::now() - stoppedAt;
+        stopper.join();
+        EXPECT_TRUE(body.empty());
+        EXPECT_LT(late, std::chrono::seconds(1));
+
+        // A flag already set fails at once, before anything is sent.
+        const int fd = OpenFile("icon");
+        EXPECT_FALSE(FetchUrlToFile(m_sim.Url(ImagePath()), fd, &stop));
+        ::close(fd);
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedUpToALimit)
+{
+    QByteArray expected;
+    ASSERT_EQ(ApiSim::HttpGet(m_sim.Url(ImagePath()), &expected), 200);
+    ASSERT_GE(m_sim.SetFault("/moved.png", "redirect", { { "location", ImagePath() } }), 0);
+    ASSERT_GE(m_sim.SetFault("/loop.png", "redirect", { { "location", "/loop.png" } }), 0);
+
+    const int fd = OpenFile("moved.png");
+    EXPECT_TRUE(FetchUrlToFile(m_sim.Url("/moved.png"), fd));
+    ::close(fd);
+    EXPECT_EQ(ReadFile("moved.png"), expected.toStdString());
+
+    std::string body;
+    EXPECT_FALSE(FetchUrl(m_sim.Url("/loop.png"), body));
+    const qsizetype loops = m_sim.Requests("/loop.png").size();
+    EXPECT_GE(loops, 10);
+    EXPECT_LE(loops, 11);
+}
+
+TEST_F(HttpClientTest, RequestCarriesPathQueryAndAgentOnly)
+{
+    ASSERT_GE(m_sim.SetFault("/echo", "status", { { "status", 200 }, { "body", "ok" } }), 0);
+    std::string body;
+    ASSERT_TRUE(FetchUrl(m_sim.Url("/echo?since_id=5&q=a%20b%26c"), body));
+    EXPECT_EQ(body, "ok");
+
+    const QJsonArray requests = m_sim.Requests("/echo");
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject request = requests[0].toObject();
+    EXPECT_EQ(request.value("user_agent").toString(), "rivedidizav");
+    const QJsonObject query = request.value("query").toObject();
+    EXPECT_EQ(query.value("since_id").toString(), "5");
+    EXPECT_EQ(query.value("q").toString(), "a b&c");
+}
+
+TEST_F(HttpClientTest, OnlyWebSchemesAreFetched)
+{
+    std::string body;
+    EXPECT_FALSE(FetchUrl(QStringLiteral("file:///etc/hostname"), body));
+    EXPECT_TRUE(body.empty());
+    // Port 1 is privileged and unused here, so nothing answers.
+    EXPECT_FALSE(FetchUrl(QStringLiteral("http://127.0.0.1:1/"), body));
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "integration/ApiSim.h"
+#include "twitter/HttpClient.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// An https URL is fetched over TLS on the port it names, and a certificate nobody vouches for
+// ends the request before anything is asked.
+TEST(HttpsTest, UntrustedCertificateIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cert = dir.filePath("cert.pem");
+    const QString key = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl",
+        { "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+            "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" });
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+    QProcess server;
+    server.start("/usr/bin/python3", { CORVANE_TEST_DATA "/tls_server.py", cert, key, "60" });
+    ASSERT_TRUE(server.waitForReadyRead(30000));
+    const QString port = QString::fromLatin1(server.readLine()).trimmed();
+    ASSERT_FALSE(port.isEmpty());
+
+    std::string body;
+    EXPECT_FALSE(FetchUrl(QStringLiteral("https://127.0.0.1:%1/secret").arg(port), body));
+    EXPECT_TRUE(body.empty());
+
+    QByteArray log;
+    while (!log.contains("handshake failed") && server.waitForReadyRead(5000))
+        log += server.readAll();
+    server.kill();
+    server.waitForFinished();
+    EXPECT_TRUE(log.contains("handshake failed")) << log.toStdString();
+    EXPECT_FALSE(log.contains("request")) << log.toStdString();
+}
+
+TEST(HttpsTest, HttpsIsNotDowngradedToPlainHttp)
+{
+    ApiSim sim;
+    ASSERT_TRUE(sim.IsRunning()) << sim.Output().toStdString();
+    QString url = sim.Url("/profile_images/" + sim.UserId() + "/icon_normal.png");
+    url.replace("http://", "https://");
+    std::string body;
+    EXPECT_FALSE(FetchUrl(url, body));
+    EXPECT_TRUE(sim.Requests().isEmpty());
+}
+
+} // namespace
