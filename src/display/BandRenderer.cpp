@@ -1,6 +1,7 @@
 #include "display/BandRenderer.h"
 
 #include "display/Tweets.h"
+#include "settings/Settings.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -131,9 +132,17 @@ CBandRenderer::CBandRenderer()
     RegisterFontSubstitutions();
     m_NameFont = MakeFont(20);
     m_TextFont = MakeFont(27);
-    m_nNameHeight = static_cast<int>(QFontMetricsF(m_NameFont).height());
-    m_nTextHeight = static_cast<int>(QFontMetricsF(m_TextFont).height());
-    m_KeywordColor = [](const QString &, const QString &) -> QRgb { return 0xFFFFFFFF; };
+    // Each line is as high as the layout box of one kana.
+    auto lineHeight = [](const QFont &font) {
+        const QRectF box = QFontMetricsF(font).boundingRect(
+            QRectF(), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("あ"));
+        return static_cast<int>(box.height());
+    };
+    m_nNameHeight = lineHeight(m_NameFont);
+    m_nTextHeight = lineHeight(m_TextFont);
+    m_KeywordColor = [](const QString &name, const QString &text) {
+        return CSettings::GetInstance().GetKeywordColor(name, text);
+    };
 }
 
 int CBandRenderer::GetBandHeight() const
@@ -155,18 +164,21 @@ void CBandRenderer::SetKeywordColorLookup(KeywordColorLookup lookup)
 void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
                         CPresenter &presenter)
 {
-    using Clock = std::chrono::steady_clock;
     while (!stop) {
         const Clock::time_point t0 = Clock::now();
         const bool presented = RunFrame(started, presenter);
-        // One sleep to the frame's end rather than many 1-ms naps: the pace is the same and far
-        // fewer wake-ups. An empty band only waits for the queue, so it looks less often.
-        const bool idle = !presented && m_Sprites.IsEmpty();
-        const Clock::time_point wake =
-            std::max(t0 + std::chrono::milliseconds(idle ? IdleFrameMs : FrameMs),
-                     Clock::now() + std::chrono::milliseconds(1));
-        std::this_thread::sleep_until(wake);
+        std::this_thread::sleep_until(
+            NextFrameStart(t0, Clock::now(), !presented && m_Sprites.IsEmpty()));
     }
+}
+
+CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point frameStart,
+                                                               Clock::time_point now, bool idle)
+{
+    // One sleep to the frame's end rather than many 1-ms naps: the pace is the same with far
+    // fewer wake-ups. An empty band only waits for the queue, so it looks less often.
+    return std::max(frameStart + std::chrono::milliseconds(idle ? IdleFrameMs : FrameMs),
+                    now + std::chrono::milliseconds(1));
 }
 
 bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,7 @@ public:
         virtual void Present(const CDibSection &frame, const QRect &changed) = 0;
     };
 
+    using Clock = std::chrono::steady_clock;
     using KeywordColorLookup = std::function<QRgb(const QString &name, const QString &text)>;
 
     static constexpr int FrameMs = 17;
@@ -60,6 +62,9 @@ public:
     // (IdleFrameMs while the band is empty), and at least one sleep in every frame.
     void Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
              CPresenter &presenter);
+    // When the frame that started at frameStart and ended at now is followed by the next one.
+    static Clock::time_point NextFrameStart(Clock::time_point frameStart, Clock::time_point now,
+                                            bool idle);
     // One frame: move, drop, take from the display queue, compose, premultiply, present.
     // Returns false when nothing could have changed on screen, so nothing was composed.
     bool RunFrame(bool takeAny, CPresenter &presenter);

@@ -1,7 +1,9 @@
 #include "display/BandRenderer.h"
 #include "display/Tweets.h"
+#include "settings/Settings.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -261,9 +263,12 @@ TEST_F(BandRendererTest, LinesAreOutlinedAndFilledWithTheirColours)
         { "keyword in text", "hana", "ＷＷＷ match", Keyword },
         { "keyword only in name", "match", "ＷＷＷ plain", Keyword },
     };
-    renderer.SetKeywordColorLookup([](const QString &name, const QString &text) -> QRgb {
-        const QString keyword = "match";
-        return name.contains(keyword) || text.contains(keyword) ? Keyword : 0xFFFFFFFF;
+    QTemporaryDir folder;
+    CSettings settings(folder.filePath("Setting.ini"));
+    settings.m_strKeywordColors = "match=#20C040";
+    settings.ParseKeywordColors();
+    renderer.SetKeywordColorLookup([&settings](const QString &name, const QString &text) {
+        return settings.GetKeywordColor(name, text);
     });
     const int nameBottom = 3 + renderer.GetNameHeight();
     for (const Case &c : cases) {
@@ -350,39 +355,52 @@ TEST(BandPremultiplyTest, RoundsDownForEveryChannelAndAlpha)
         }
 }
 
-// Records frame times on the render thread; the test reads them only after the thread ends.
-class CTimingPresenter : public CBandRenderer::CPresenter
+TEST(BandPacingTest, NextFrameStartsSeventeenMillisecondsOnAndAfterAtLeastOneSleep)
+{
+    using std::chrono::milliseconds;
+    const CBandRenderer::Clock::time_point t0 {};
+    struct Case
+    {
+        const char *name;
+        milliseconds work;
+        bool idle;
+        milliseconds next;
+    };
+    const Case cases[] = {
+        { "quick frame waits out the period", milliseconds(2), false, milliseconds(17) },
+        { "frame of exactly 16 ms", milliseconds(16), false, milliseconds(17) },
+        { "frame of 17 ms still sleeps 1 ms", milliseconds(17), false, milliseconds(18) },
+        { "slow frame sleeps 1 ms", milliseconds(40), false, milliseconds(41) },
+        { "empty band looks at the queue less often", milliseconds(0), true, milliseconds(100) },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CBandRenderer::NextFrameStart(t0, t0 + c.work, c.idle), t0 + c.next) << c.name;
+}
+
+// Counts frames handed over by the render thread.
+class CCountingPresenter : public CBandRenderer::CPresenter
 {
 public:
-    void Present(const CDibSection &, const QRect &) override
-    {
-        if (m_Times.size() < m_Times.capacity())
-            m_Times.push_back(std::chrono::steady_clock::now());
-        m_nCount++;
-    }
+    void Present(const CDibSection &, const QRect &) override { m_nCount++; }
 
-    std::vector<std::chrono::steady_clock::time_point> m_Times;
     std::atomic<int> m_nCount { 0 };
 };
 
-TEST(BandPacingTest, FramesAreAtLeastSeventeenMillisecondsApart)
+TEST(BandPacingTest, LoopRunsFramesUntilStopped)
 {
     CTweets::GetInstance().Clear();
     CBandRenderer renderer;
     ASSERT_TRUE(renderer.CreateFrame(200));
     CTweets::GetInstance().Push(MakeTweet("jun", "moving along"));
-    CTimingPresenter presenter;
-    presenter.m_Times.reserve(12);
+    CCountingPresenter presenter;
     std::atomic<bool> stop { false };
     std::atomic<bool> started { true };
     std::thread thread([&] { renderer.Run(stop, started, presenter); });
-    for (int wait = 0; wait < 500 && presenter.m_nCount < 12; ++wait)
+    for (int wait = 0; wait < 500 && presenter.m_nCount < 5; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     thread.join();
-    ASSERT_GE(presenter.m_Times.size(), 12u);
-    for (std::size_t i = 1; i < presenter.m_Times.size(); ++i)
-        EXPECT_GE(presenter.m_Times[i] - presenter.m_Times[i - 1], std::chrono::milliseconds(17));
+    EXPECT_GE(presenter.m_nCount, 5);
 }
 
 } // namespace

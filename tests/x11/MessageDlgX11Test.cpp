@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
@@ -279,6 +280,63 @@ TEST_F(MessageDlgX11Test, ClosingWhileSpritesScrollEndsCleanly)
     for (int y = workArea.top(); y < workArea.top() + height; ++y)
         for (int x = workArea.left(); x <= workArea.right(); ++x)
             ASSERT_EQ(after.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
+}
+
+// A panel down the left edge, reserved the way task bars do it.
+class CLeftPanel
+{
+public:
+    explicit CLeftPanel(int width) : m_pDisplay(XOpenDisplay(nullptr))
+    {
+        const int screen = DefaultScreen(m_pDisplay);
+        const int height = DisplayHeight(m_pDisplay, screen);
+        m_window = XCreateSimpleWindow(m_pDisplay, RootWindow(m_pDisplay, screen), 0, 0,
+                                       static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0);
+        const Atom type = XInternAtom(m_pDisplay, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dock = XInternAtom(m_pDisplay, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(m_pDisplay, m_window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&dock), 1);
+        // left, right, top, bottom, then the start and end of each along its edge.
+        const long strut[12] = { width, 0, 0, 0, 0, height - 1, 0, 0, 0, 0, 0, 0 };
+        XChangeProperty(m_pDisplay, m_window, XInternAtom(m_pDisplay, "_NET_WM_STRUT_PARTIAL", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(strut), 12);
+        XMapWindow(m_pDisplay, m_window);
+        XFlush(m_pDisplay);
+    }
+    ~CLeftPanel()
+    {
+        XDestroyWindow(m_pDisplay, m_window);
+        XCloseDisplay(m_pDisplay);
+    }
+
+private:
+    Display *m_pDisplay;
+    Window m_window;
+};
+
+TEST(MessageDlgWorkAreaX11Test, BandStartsRightOfAPanelOnTheLeft)
+{
+    CTweets::GetInstance().Clear();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect full = screen->geometry();
+    CLeftPanel panel(100);
+    ASSERT_TRUE(WaitUntil([&] { return screen->availableGeometry().left() == 100; }, 5000))
+        << "the window manager did not reserve the panel's strip";
+
+    CMessageDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const WId window = dlg.winId();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).geometry.left() == 100; }, 5000));
+    EXPECT_EQ(QueryWindow(window).geometry.width(), full.width() - 100);
+    dlg.SetVertPos(100);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QRect band = QueryWindow(window).geometry;
+            return band.left() == 100 && band.bottom() == full.bottom();
+        },
+        5000));
 }
 
 } // namespace
