@@ -52,6 +52,8 @@ protected:
 
     void TearDown() override
     {
+        EXPECT_TRUE(m_messages.m_messages.isEmpty())
+            << m_messages.m_messages.join('\n').toStdString();
         if (m_pDlg != nullptr)
             m_pDlg->reject();
         m_pDlg.reset();
@@ -113,15 +115,19 @@ protected:
     void RunSettings(const std::function<void(CSettingDlg *)> &act)
     {
         bool acted = false;
-        WhenModalShows<CSettingDlg>([&](CSettingDlg *dlg) {
-            acted = true;
-            act(dlg);
-        });
+        // The dialog fills its timeline list after it has shown.
+        WhenModalShows<CSettingDlg>(
+            [&](CSettingDlg *dlg) {
+                acted = true;
+                act(dlg);
+            },
+            [](CSettingDlg *dlg) { return dlg->m_list->count() >= 2; });
         Button(IDC_SETTING)->click();
         EXPECT_TRUE(acted);
     }
 
     ScopedConfigHome m_configHome;
+    MessageRecorder m_messages;
     std::unique_ptr<ApiSim> m_pSim;
     std::unique_ptr<CLoginDlg> m_pDlg;
     int m_nQueued = 0;
