@@ -168,6 +168,30 @@ def band_icon(colours, screen_height):
     return colours[colour] if count >= 200 else None
 
 
+def icons_folder_blocked(exe, env, workdir):
+    """A file where the Icons folder belongs: one message, then the program runs all the same."""
+    app_dir = os.path.dirname(exe)
+    blocker = os.path.join(app_dir, "Icons")
+    with open(blocker, "w") as out:
+        out.write("not a folder\n")
+    program = subprocess.Popen([exe], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        box = wait_for("the message box", lambda: find_window("corvane"))
+        key(box, "Return")
+        control = wait_for("the control window after the message", lambda: find_window(CAPTION))
+        check(find_window("corvane") is None, "the message came more than once")
+        key(control, "Escape")
+        check(program.wait(20) == 0, "bad exit status")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    # A path that is not a folder is left alone at exit.
+    check(os.path.isfile(blocker), "the file in the Icons folder's place was touched")
+    os.remove(blocker)
+
+
 def main(executable, apisim):
     workdir = tempfile.mkdtemp(prefix="corvane-e2e-")
     app_dir = os.path.join(workdir, "app")
@@ -198,6 +222,7 @@ def main(executable, apisim):
         env["XDG_RUNTIME_DIR"] = workdir
         # The sealing key goes to a private configuration folder, not the user's.
         env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
+        icons_folder_blocked(exe, env, workdir)
         program = subprocess.Popen([exe], env=env, cwd=workdir,
                                    stdout=open(os.path.join(workdir, "corvane.log"), "w"),
                                    stderr=subprocess.STDOUT)
