@@ -1,0 +1,99 @@
+// Cost of the band's own work per frame (move, compose, premultiply) and of rendering one tweet.
+#include "display/BandRenderer.h"
+#include "display/Tweets.h"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CNullPresenter : public CBandRenderer::CPresenter
+{
+public:
+    void Present(const CDibSection &, const QRect &) override { }
+};
+
+// A tweet whose sprite is about `width` pixels wide.
+std::unique_ptr<CBandRenderer::CSprite> SpriteOfWidth(const CBandRenderer &renderer, int width)
+{
+    CTweet tweet;
+    tweet.m_strName = QStringLiteral("someone_12");
+    std::unique_ptr<CBandRenderer::CSprite> sprite;
+    for (int length = 1; length < 400; ++length) {
+        tweet.m_strText = QString(length, QChar(0x3042));
+        auto candidate = renderer.BuildSprite(tweet);
+        if (candidate->m_pBitmap->width() > width && sprite)
+            break;
+        sprite = std::move(candidate);
+    }
+    return sprite;
+}
+
+double FrameMicroseconds(int width, int sprites)
+{
+    CBandRenderer renderer;
+    renderer.CreateFrame(width);
+    CNullPresenter presenter;
+    // Sprites spread evenly, each as wide as its share less the gap the band keeps between them.
+    const int share = sprites > 0 ? width / sprites : width;
+    auto place = [&](int shift) {
+        int x = shift;
+        for (const auto &sprite : renderer.GetSprites()) {
+            sprite->m_nX = x;
+            x += share;
+        }
+    };
+    for (int i = 0; i < sprites; ++i)
+        renderer.GetSprites().AddTail(SpriteOfWidth(renderer, share - 52));
+    place(0);
+
+    constexpr int Rounds = 40;
+    constexpr int FramesPerRound = 50;
+    Clock::duration total {};
+    for (int round = 0; round < Rounds; ++round) {
+        place(FramesPerRound * CBandRenderer::Step);
+        const Clock::time_point start = Clock::now();
+        for (int frame = 0; frame < FramesPerRound; ++frame)
+            renderer.RunFrame(false, presenter);
+        total += Clock::now() - start;
+    }
+    return std::chrono::duration<double, std::micro>(total).count() / (Rounds * FramesPerRound);
+}
+
+double SpriteBuildMicroseconds()
+{
+    CBandRenderer renderer;
+    CTweet tweet;
+    tweet.m_strName = QStringLiteral("someone_12");
+    tweet.m_strText = QStringLiteral(
+        "今日は朝から雨が降っていて、駅まで歩くのが大変でした。でも午後には晴れて、"
+        "帰り道はとても気持ちよかったです。 http://example.com/a/b");
+    constexpr int Count = 200;
+    renderer.BuildSprite(tweet);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < Count; ++i)
+        renderer.BuildSprite(tweet);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / Count;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The queue is left empty, so frames only move what is already on the band.
+    CTweets::GetInstance().Clear();
+
+    for (int width : { 1366, 1920, 3840 })
+        for (int sprites : { 0, 3, 10 })
+            std::printf("frame_us_%d_%d: %.2f us\n", width, sprites,
+                        FrameMicroseconds(width, sprites));
+    std::printf("sprite_build_us: %.1f us\n", SpriteBuildMicroseconds());
+    return 0;
+}

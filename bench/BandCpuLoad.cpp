@@ -1,0 +1,98 @@
+// Runs the real band for a while and prints the process's CPU time as a percentage of one core.
+// Driven by band_cpu.sh under an X server with a compositor; not a benchmark on its own.
+// Usage: BandCpuLoad idle|busy seconds figure-name
+#include "display/MessageDlg.h"
+#include "display/Tweets.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double WallSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Tweets of the usual lengths, from a few words to a full 140 characters.
+std::unique_ptr<CTweet> SampleTweet(int serial)
+{
+    static const QString texts[] = {
+        QStringLiteral("おはようございます"),
+        QStringLiteral("今日は朝から雨が降っていて、駅まで歩くのが大変でした。"),
+        QStringLiteral("新しいバージョンを公開しました。変更点はリリースノートをご覧ください "
+                       "http://example.com/releases/1.01"),
+        QStringLiteral("昼ごはんはカレーにしました。辛さは三番目くらいで、ちょうど良い感じです。"
+                       "明日は別のお店に行ってみようと思います。おすすめがあれば教えてください！"
+                       "それではまた後ほど。よろしくお願いします。"),
+    };
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strName = QStringLiteral("user_%1").arg(serial % 17);
+    tweet->m_strText = texts[serial % 4];
+    return tweet;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s idle|busy seconds figure-name\n", argv[0]);
+        return 2;
+    }
+    const bool busy = QByteArray(argv[1]) == "busy";
+    const int seconds = QByteArray(argv[2]).toInt();
+    const QByteArray figure(argv[3]);
+
+    CTweets::GetInstance().Clear();
+    CMessageDlg dlg;
+    if (!dlg.Create())
+        return 1;
+    dlg.SetVertPos(50);
+    dlg.m_bStarted = busy;
+
+    // A tweet more every second keeps the queue from ever running dry (the band takes one only
+    // every few seconds, as the previous one makes room).
+    int serial = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        CTweets::GetInstance().Push(SampleTweet(serial++));
+    });
+    if (busy) {
+        for (int i = 0; i < 5; ++i)
+            CTweets::GetInstance().Push(SampleTweet(serial++));
+        feeder.start(1000);
+    }
+
+    // Measure after start-up and, when busy, after the band has filled.
+    double cpuStart = 0;
+    double wallStart = 0;
+    QTimer::singleShot(busy ? 10000 : 3000, [&] {
+        cpuStart = ProcessCpuSeconds();
+        wallStart = WallSeconds();
+        QTimer::singleShot(seconds * 1000, [&] {
+            const double percent =
+                100.0 * (ProcessCpuSeconds() - cpuStart) / (WallSeconds() - wallStart);
+            std::printf("%s: %.2f %%\n", figure.constData(), percent);
+            std::fflush(stdout);
+            app.quit();
+        });
+    });
+    const int result = app.exec();
+    CTweets::GetInstance().Clear();
+    return result;
+}

@@ -1,0 +1,342 @@
+#include "display/MessageDlg.h"
+#include "display/Tweets.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+namespace {
+
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void Pump(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
+QString RunTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    if (exitCode != nullptr)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What the X server says about a window, read the way any other client would.
+struct CWindowInfo
+{
+    bool exists = false;
+    QRect geometry;
+    bool overrideRedirect = false;
+};
+
+CWindowInfo QueryWindow(WId window)
+{
+    int exitCode = 0;
+    const QString text =
+        RunTool("xwininfo", { "-id", QString::number(window) }, &exitCode);
+    CWindowInfo info;
+    if (exitCode != 0)
+        return info;
+    auto number = [&](const char *label) {
+        const QRegularExpression pattern(QString(label) + ":\\s*(-?\\d+)");
+        return pattern.match(text).captured(1).toInt();
+    };
+    info.exists = true;
+    info.geometry = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                          number("Width"), number("Height"));
+    info.overrideRedirect = text.contains("Override Redirect State: yes");
+    return info;
+}
+
+QString ScreenshotFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/x11-screenshots";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The whole screen as composited, also saved for a person to look at.
+QImage Screenshot(const QString &name)
+{
+    const QString path = ScreenshotFolder() + "/" + name + ".png";
+    int exitCode = 0;
+    RunTool("import", { "-window", "root", "png:" + path }, &exitCode);
+    EXPECT_EQ(exitCode, 0) << "import failed for " << name.toStdString();
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+std::unique_ptr<CTweet> MakeTweet(const QString &name, const QString &text, bool system)
+{
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strName = name;
+    tweet->m_strText = text;
+    tweet->m_bSystem = system;
+    return tweet;
+}
+
+// An ordinary managed window that remembers where it was clicked.
+class CClickTarget : public QWidget
+{
+public:
+    CClickTarget() : QWidget(nullptr, Qt::FramelessWindowHint) { }
+
+    QPoint m_ptClick { -1, -1 };
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { m_ptClick = event->globalPosition().toPoint(); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 255)); }
+};
+
+class MessageDlgX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+        CTweets::GetInstance().Clear();
+        workArea = QGuiApplication::primaryScreen()->availableGeometry();
+        dlg = std::make_unique<CMessageDlg>();
+        ASSERT_TRUE(dlg->Create());
+        window = dlg->winId();
+        ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).exists; }, 5000));
+    }
+
+    void TearDown() override
+    {
+        dlg.reset();
+        CTweets::GetInstance().Clear();
+    }
+
+    // A blue managed window opened after the band, so the band has to stay above it.
+    std::unique_ptr<CClickTarget> ShowBackdrop(const QRect &geometry)
+    {
+        auto backdrop = std::make_unique<CClickTarget>();
+        backdrop->setGeometry(geometry);
+        backdrop->show();
+        EXPECT_TRUE(WaitUntil([&] { return QueryWindow(backdrop->winId()).exists; }, 5000));
+        backdrop->activateWindow();
+        Pump(300);
+        return backdrop;
+    }
+
+    // Waits until the server has the band at the given top edge.
+    bool WaitForTop(int top)
+    {
+        return WaitUntil([&] { return QueryWindow(window).geometry.top() == top; }, 5000);
+    }
+
+    QRect workArea;
+    std::unique_ptr<CMessageDlg> dlg;
+    WId window = 0;
+};
+
+TEST_F(MessageDlgX11Test, SpansWorkAreaAtBandHeightAndMovesFlushToEitherEdge)
+{
+    const int height = dlg->GetBandHeight();
+    const CWindowInfo centred = QueryWindow(window);
+    EXPECT_EQ(centred.geometry.left(), workArea.left());
+    EXPECT_EQ(centred.geometry.width(), workArea.width());
+    EXPECT_EQ(centred.geometry.height(), height);
+    EXPECT_EQ(centred.geometry.top(), (2 * workArea.top() + workArea.height()) / 2 - height / 2);
+
+    struct Case
+    {
+        int percent;
+        int top;
+    };
+    const Case cases[] = {
+        { 0, workArea.top() },
+        { 100, workArea.top() + workArea.height() - height },
+        { 50, workArea.top() + (workArea.height() - height) / 2 },
+    };
+    for (const Case &c : cases) {
+        dlg->SetVertPos(c.percent);
+        EXPECT_TRUE(WaitForTop(c.top)) << c.percent << "% gave " << QueryWindow(window).geometry.top();
+        const CWindowInfo info = QueryWindow(window);
+        EXPECT_EQ(info.geometry.left(), workArea.left()) << c.percent;
+        EXPECT_EQ(info.geometry.width(), workArea.width()) << c.percent;
+        EXPECT_EQ(info.geometry.height(), height) << c.percent;
+    }
+}
+
+TEST_F(MessageDlgX11Test, StaysAboveWithEmptyInputShape)
+{
+    const CWindowInfo info = QueryWindow(window);
+    // Unmanaged, so no window manager frame can give it an input shape or lower it.
+    EXPECT_TRUE(info.overrideRedirect);
+    const QString state = RunTool("xprop", { "-id", QString::number(window), "_NET_WM_STATE" });
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE")) << state.toStdString();
+
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int count = -1;
+    int ordering = 0;
+    XRectangle *rectangles =
+        XShapeGetRectangles(display, static_cast<Window>(window), ShapeInput, &count, &ordering);
+    EXPECT_EQ(count, 0);
+    if (rectangles != nullptr)
+        XFree(rectangles);
+    XCloseDisplay(display);
+}
+
+TEST_F(MessageDlgX11Test, SystemMessageShowsAndClicksReachTheWindowBelow)
+{
+    dlg->SetVertPos(50);
+    const int height = dlg->GetBandHeight();
+    const int top = workArea.top() + (workArea.height() - height) / 2;
+    ASSERT_TRUE(WaitForTop(top));
+
+    const auto below = ShowBackdrop(QRect(workArea.right() - 499, top - 100, 500, height + 200));
+
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "ようこそ、テスト中です", true));
+    Pump(1000);
+    const QImage shot = Screenshot("band-system-message");
+    ASSERT_FALSE(shot.isNull());
+
+    // The half-white icon box over blue, premultiplied: 128 + 0, 128 + 0, 128 + 127.
+    const QRgb box = qRgb(128, 128, 128 + 255 - 128);
+    int boxLeft = -1;
+    const int boxRow = top + (height - 48) / 2 + 1 + 24;
+    for (int x = workArea.left(); x <= workArea.right(); ++x)
+        if (shot.pixel(x, boxRow) == box) {
+            boxLeft = x;
+            break;
+        }
+    ASSERT_GE(boxLeft, 0) << "no icon box on the band";
+    EXPECT_GE(boxLeft, workArea.right() - 499) << "the band is not above the window below";
+    int inked = 0;
+    int nameFill = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = boxLeft + 48; x <= workArea.right(); ++x) {
+            inked += shot.pixel(x, y) != qRgb(0, 0, 255);
+            nameFill += shot.pixel(x, y) == qRgb(0x8B, 0xBB, 0xEB);
+        }
+    EXPECT_GT(inked, 50);
+    EXPECT_GT(nameFill, 5);
+
+    const QPoint click(workArea.right() - 20, top + height / 2);
+    int exitCode = 0;
+    RunTool("xdotool", { "mousemove", QString::number(click.x()), QString::number(click.y()),
+                         "click", "1" },
+            &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return below->m_ptClick == click; }, 3000))
+        << below->m_ptClick.x() << "," << below->m_ptClick.y();
+}
+
+TEST_F(MessageDlgX11Test, ClosingWhileSpritesScrollEndsCleanly)
+{
+    dlg->SetVertPos(0);
+    const auto backdrop = ShowBackdrop(workArea);
+    dlg->m_bStarted = true;
+    for (int i = 0; i < 20; ++i)
+        CTweets::GetInstance().Push(MakeTweet("user", QString("scrolling tweet %1").arg(i), false));
+    Pump(1500);
+    const QImage during = Screenshot("band-scrolling");
+    const int height = dlg->GetBandHeight();
+    int lit = 0;
+    for (int y = workArea.top(); y < workArea.top() + height; ++y)
+        for (int x = workArea.left(); x <= workArea.right(); ++x)
+            lit += during.pixel(x, y) != qRgb(0, 0, 255);
+    EXPECT_GT(lit, 200);
+
+    dlg.reset();
+    Pump(300);
+    EXPECT_FALSE(QueryWindow(window).exists);
+    // Nothing of the band is left on screen.
+    const QImage after = Screenshot("band-closed");
+    for (int y = workArea.top(); y < workArea.top() + height; ++y)
+        for (int x = workArea.left(); x <= workArea.right(); ++x)
+            ASSERT_EQ(after.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
+}
+
+// A panel down the left edge, reserved the way task bars do it.
+class CLeftPanel
+{
+public:
+    explicit CLeftPanel(int width) : m_pDisplay(XOpenDisplay(nullptr))
+    {
+        const int screen = DefaultScreen(m_pDisplay);
+        const int height = DisplayHeight(m_pDisplay, screen);
+        m_window = XCreateSimpleWindow(m_pDisplay, RootWindow(m_pDisplay, screen), 0, 0,
+                                       static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, 0, 0);
+        const Atom type = XInternAtom(m_pDisplay, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dock = XInternAtom(m_pDisplay, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(m_pDisplay, m_window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&dock), 1);
+        // left, right, top, bottom, then the start and end of each along its edge.
+        const long strut[12] = { width, 0, 0, 0, 0, height - 1, 0, 0, 0, 0, 0, 0 };
+        XChangeProperty(m_pDisplay, m_window, XInternAtom(m_pDisplay, "_NET_WM_STRUT_PARTIAL", False),
+                        XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(strut), 12);
+        XMapWindow(m_pDisplay, m_window);
+        XFlush(m_pDisplay);
+    }
+    ~CLeftPanel()
+    {
+        XDestroyWindow(m_pDisplay, m_window);
+        XCloseDisplay(m_pDisplay);
+    }
+
+private:
+    Display *m_pDisplay;
+    Window m_window;
+};
+
+TEST(MessageDlgWorkAreaX11Test, BandStartsRightOfAPanelOnTheLeft)
+{
+    CTweets::GetInstance().Clear();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect full = screen->geometry();
+    CLeftPanel panel(100);
+    ASSERT_TRUE(WaitUntil([&] { return screen->availableGeometry().left() == 100; }, 5000))
+        << "the window manager did not reserve the panel's strip";
+
+    CMessageDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const WId window = dlg.winId();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).geometry.left() == 100; }, 5000));
+    EXPECT_EQ(QueryWindow(window).geometry.width(), full.width() - 100);
+    dlg.SetVertPos(100);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QRect band = QueryWindow(window).geometry;
+            return band.left() == 100 && band.bottom() == full.bottom();
+        },
+        5000));
+}
+
+} // namespace
