@@ -53,9 +53,9 @@ void CStatusPopThread::Run()
 {
     std::int64_t last = m_clock();
     bool first = true;
-    while (!m_bStop) {
+    while (!IsStopRequested()) {
         m_sleep(std::chrono::milliseconds(100));
-        if (m_bStop)
+        if (IsStopRequested())
             break;
         const std::int64_t now = m_clock();
         // Signed and truncating: a clock set back waits until it has passed the last poll again.
@@ -90,13 +90,13 @@ void CStatusPopThread::Poll()
     if (home)
         FetchTimeline(m_bStop, m_config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
                       tokenSecret);
-    if (m_bStop)
+    if (IsStopRequested())
         return;
     if (mention)
         FetchTimeline(m_bStop, m_config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
                       tokenSecret);
     for (const QString &listId : listIds) {
-        if (m_bStop)
+        if (IsStopRequested())
             return;
         const std::string url = Endpoints::ListStatuses(apiBase, screenName, WideToUtf8(listId));
         QString since = m_mapListSinceId.value(listId);
