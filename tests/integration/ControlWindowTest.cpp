@@ -34,6 +34,12 @@ protected:
         m_pSim = std::make_unique<ApiSim>();
         ASSERT_TRUE(m_pSim->IsRunning());
         ConfigureFor(*m_pSim);
+        // A home timeline of known length tells when the first poll has queued all of it.
+        ASSERT_TRUE(m_pSim->ClearStatuses(QStringLiteral("home")));
+        for (const char *text : { "one", "two", "three" }) {
+            const QString id = m_pSim->AddStatus(QStringLiteral("home"), QString::fromLatin1(text));
+            ASSERT_FALSE(id.isEmpty());
+        }
         CSettings &settings = CSettings::GetInstance();
         settings.SetScreenName(m_pSim->ScreenName());
         settings.SetOAuthToken(m_pSim->AccessToken());
@@ -77,19 +83,22 @@ protected:
         Button(IDC_START)->click();
         ASSERT_TRUE(WaitUntil([&] { return !HomeRequests().isEmpty(); }));
         // The poll's statuses are queued once the answer is read.
-        ASSERT_TRUE(WaitUntil([&] { return m_nQueued = CountQueued(), m_nQueued > 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return CountQueued(false) == HomeStatuses; }));
         RememberIcons();
     }
 
-    int CountQueued()
+    int CountQueued(bool withSystem = true)
     {
         // Counting means taking; put everything back in order.
         std::vector<std::unique_ptr<CTweet>> tweets;
         while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
             tweets.push_back(std::move(tweet));
-        for (auto &tweet : tweets)
+        int count = 0;
+        for (auto &tweet : tweets) {
+            count += withSystem || !tweet->m_bSystem;
             CTweets::GetInstance().Push(std::move(tweet));
-        return int(tweets.size());
+        }
+        return count;
     }
 
     QStringList DrainQueue()
@@ -130,7 +139,7 @@ protected:
     MessageRecorder m_messages;
     std::unique_ptr<ApiSim> m_pSim;
     std::unique_ptr<CLoginDlg> m_pDlg;
-    int m_nQueued = 0;
+    static constexpr int HomeStatuses = 3;
     QStringList m_iconFiles;
 };
 
