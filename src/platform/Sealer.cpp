@@ -197,13 +197,18 @@ std::optional<QByteArray> CSealer::DeriveKey(const QByteArray &fileKey) const
     return derived;
 }
 
-std::optional<QString> CSealer::Seal(const QString &plain) const
+std::optional<QByteArray> CSealer::CipherKey(bool createKeyFile) const
 {
-    const std::optional<QByteArray> fileKey = ReadOrCreateKey();
+    const std::optional<QByteArray> fileKey = createKeyFile ? ReadOrCreateKey() : ReadKey();
     if (!fileKey)
         return std::nullopt;
     SecretBytes keyBytes { *fileKey };
-    const std::optional<QByteArray> derived = DeriveKey(keyBytes.bytes);
+    return DeriveKey(keyBytes.bytes);
+}
+
+std::optional<QString> CSealer::Seal(const QString &plain) const
+{
+    const std::optional<QByteArray> derived = CipherKey(true);
     if (!derived)
         return std::nullopt;
     SecretBytes key { *derived };
@@ -251,11 +256,7 @@ std::optional<QString> CSealer::Open(const QString &sealedText) const
     const QByteArray &sealed = decoded.decoded;
     const qsizetype messageSize = sealed.size() - NonceSize - TagSize;
 
-    const std::optional<QByteArray> fileKey = ReadKey();
-    if (!fileKey)
-        return std::nullopt;
-    SecretBytes keyBytes { *fileKey };
-    const std::optional<QByteArray> derived = DeriveKey(keyBytes.bytes);
+    const std::optional<QByteArray> derived = CipherKey(false);
     if (!derived)
         return std::nullopt;
     SecretBytes key { *derived };

@@ -34,6 +34,8 @@ private:
     std::optional<QByteArray> ReadKey() const;
     std::optional<QByteArray> ReadOrCreateKey() const;
     std::optional<QByteArray> DeriveKey(const QByteArray &fileKey) const;
+    // The key that seals and opens: the user's key file bound to this machine.
+    std::optional<QByteArray> CipherKey(bool createKeyFile) const;
 
     QString m_strKeyFile;
     QByteArray m_machineId;
