@@ -40,10 +40,8 @@ protected:
             const QString id = m_pSim->AddStatus(QStringLiteral("home"), QString::fromLatin1(text));
             ASSERT_FALSE(id.isEmpty());
         }
+        SignInToDemoAccount(*m_pSim);
         CSettings &settings = CSettings::GetInstance();
-        settings.SetScreenName(m_pSim->ScreenName());
-        settings.SetOAuthToken(m_pSim->AccessToken());
-        settings.SetOAuthTokenSecret(m_pSim->AccessTokenSecret());
         settings.m_bHome = true;
         settings.m_bMention = false;
         settings.m_listIds.clear();

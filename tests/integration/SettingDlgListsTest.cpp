@@ -25,10 +25,8 @@ protected:
         m_pSim = std::make_unique<ApiSim>();
         ASSERT_TRUE(m_pSim->IsRunning());
         ConfigureFor(*m_pSim);
+        SignInToDemoAccount(*m_pSim);
         CSettings &settings = CSettings::GetInstance();
-        settings.SetScreenName(m_pSim->ScreenName());
-        settings.SetOAuthToken(m_pSim->AccessToken());
-        settings.SetOAuthTokenSecret(m_pSim->AccessTokenSecret());
         settings.m_bHome = true;
         settings.m_bMention = false;
         QJsonDocument info;

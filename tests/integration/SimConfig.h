@@ -1,6 +1,7 @@
 #pragma once
 
 #include "integration/ApiSim.h"
+#include "settings/Settings.h"
 
 #include <QtGlobal>
 
@@ -10,4 +11,13 @@ inline void ConfigureFor(const ApiSim &sim)
     qputenv("CORVANE_API_BASE", sim.BaseUrl().toUtf8());
     qputenv("CORVANE_CONSUMER_KEY", sim.ConsumerKey().toUtf8());
     qputenv("CORVANE_CONSUMER_SECRET", sim.ConsumerSecret().toUtf8());
+}
+
+// Makes the simulator's demo account the authorized one, as after a finished authorization.
+inline void SignInToDemoAccount(const ApiSim &sim)
+{
+    CSettings &settings = CSettings::GetInstance();
+    settings.SetScreenName(sim.ScreenName());
+    settings.SetOAuthToken(sim.AccessToken());
+    settings.SetOAuthTokenSecret(sim.AccessTokenSecret());
 }
