@@ -3,6 +3,7 @@
 #include "app/AppConfig.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
+#include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
@@ -124,9 +125,7 @@ protected:
         settings.m_bHome = home;
         settings.m_bMention = mention;
         settings.m_listIds = listIds;
-        settings.SetOAuthToken(m_sim.AccessToken());
-        settings.SetOAuthTokenSecret(m_sim.AccessTokenSecret());
-        settings.SetScreenName(m_sim.ScreenName());
+        SignInToDemoAccount(m_sim);
     }
 
     ApiSim m_sim;
