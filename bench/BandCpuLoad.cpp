@@ -1,7 +1,7 @@
 // Runs the real band for a while and prints the process's CPU time as a percentage of one core.
 // Driven by band_cpu.sh under an X server with a compositor; not a benchmark on its own.
 // Usage: BandCpuLoad idle|busy seconds figure-name
-#include "display/MessageDlg.h"
+#include "ui/MessageDlg.h"
 #include "display/Tweets.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "account/OAuth.h"
+#include "twitter/OAuth.h"
 #include "twitter/Endpoints.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "app/Application.h"
-#include "app/VersionInfo.h"
+#include "platform/VersionInfo.h"
+#include "ui/Application.h"
 
 // Only the executable carries its version strings; the version reader finds them in its file.
 __attribute__((section(CORVANE_VERSION_SECTION), used)) static const char VersionStrings[] =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 #include "twitter/Icons.h"
 
 #include <QCoreApplication>

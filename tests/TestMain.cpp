@@ -1,4 +1,5 @@
-#include "account/OAuth.h"
+#include "settings/Settings.h"
+#include "twitter/OAuth.h"
 #include "ScopedConfigHome.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Sealing keys made by any test stay in a folder of this run, never the user's own.
     ScopedConfigHome configHome;
+    // The program's settings object keeps its file there too, never beside the test program.
+    CSettings::SetInstancePath(configHome.Path() + QStringLiteral("/Setting.ini"));
     QApplication app(argc, argv);
     InitOAuthLibrary();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,11 +1,11 @@
 #include "account/Authorization.h"
 
-#include "account/OAuth.h"
-#include "account/ParamMap.h"
-#include "platform/MessageBox.h"
+#include "platform/Texts.h"
 #include "settings/Settings.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
+#include "twitter/OAuth.h"
+#include "twitter/ParamMap.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -25,15 +25,7 @@ CAuthorization::UrlOpener &Opener()
 
 } // namespace
 
-CAuthorization::CAuthorization()
-{
-    m_bConfigured = m_config.Load();
-}
-
-CAuthorization::CAuthorization(const CAppConfig &config)
-    : m_config(config), m_bConfigured(config.GetError() == CAppConfig::Error::None)
-{
-}
+CAuthorization::CAuthorization(CAppConfigStore &configs) : m_configs(configs) { }
 
 CAuthorization::UrlOpener CAuthorization::SetUrlOpener(UrlOpener opener)
 {
@@ -48,18 +40,24 @@ void CAuthorization::OpenInBrowser(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
-CAuthorization::Result CAuthorization::Run(QWidget *parent, const AskPinFunction &askPin)
+CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
+                                           const ShowMessageFunction &showMessage)
 {
+    // The user may have fixed the file the last message named; every user of the store then
+    // sees the fixed configuration.
+    if (m_configs.Get()->GetError() != CAppConfig::Error::None)
+        m_configs.Reload();
+    const std::shared_ptr<const CAppConfig> config = m_configs.Get();
     // Without the consumer credentials every request would only be refused: say what is missing.
-    if (!m_bConfigured) {
-        ShowMessageBox(parent, m_config.GetErrorText());
+    if (config->GetError() != CAppConfig::Error::None) {
+        showMessage(config->GetErrorText());
         return Result::NotConfigured;
     }
 
     std::string token;
     std::string tokenSecret;
     std::string authUrl;
-    if (!RequestToken(token, tokenSecret, authUrl))
+    if (!RequestToken(*config, token, tokenSecret, authUrl))
         return Result::Ended;
 
     const QUrl url(QString::fromStdString(authUrl));
@@ -72,20 +70,20 @@ CAuthorization::Result CAuthorization::Run(QWidget *parent, const AskPinFunction
     if (!askPin(QString::fromStdString(authUrl), pin))
         return Result::Ended;
 
-    if (FetchAccessToken(token, tokenSecret, pin))
+    if (FetchAccessToken(*config, token, tokenSecret, pin))
         return Result::Authorized;
 
-    ShowMessageBox(parent, QStringLiteral("認証に失敗しました。"));
+    showMessage(LoadText(TextId::AuthorizationFailed));
     ClearAccount();
     return Result::Failed;
 }
 
-bool CAuthorization::RequestToken(std::string &token, std::string &tokenSecret,
-                                  std::string &authUrl) const
+bool CAuthorization::RequestToken(const CAppConfig &config, std::string &token,
+                                  std::string &tokenSecret, std::string &authUrl)
 {
     const QString url =
-        MakeSignedUrl(m_config.GetConsumerKey(), m_config.GetConsumerSecret(),
-                      Endpoints::RequestToken(m_config.GetApiBase()), nullptr, nullptr);
+        MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
+                      Endpoints::RequestToken(config.GetApiBase()), nullptr, nullptr);
     std::string body;
     if (!FetchUrl(url, body))
         return false;
@@ -99,16 +97,16 @@ bool CAuthorization::RequestToken(std::string &token, std::string &tokenSecret,
     token = GetParam(map, "oauth_token");
     tokenSecret = GetParam(map, "oauth_token_secret");
     // A missing token is not caught here: the access token request then fails.
-    authUrl = Endpoints::Authorize(m_config.GetApiBase(), token);
+    authUrl = Endpoints::Authorize(config.GetApiBase(), token);
     return true;
 }
 
-bool CAuthorization::FetchAccessToken(const std::string &token, const std::string &tokenSecret,
-                                      const QString &pin) const
+bool CAuthorization::FetchAccessToken(const CAppConfig &config, const std::string &token,
+                                      const std::string &tokenSecret, const QString &pin)
 {
     const std::vector<std::string> params { "oauth_verifier=" + pin.toStdString() };
-    const QString url = MakeSignedUrl(m_config.GetConsumerKey(), m_config.GetConsumerSecret(),
-                                      Endpoints::AccessToken(m_config.GetApiBase()), params,
+    const QString url = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
+                                      Endpoints::AccessToken(config.GetApiBase()), params,
                                       token.c_str(), tokenSecret.c_str());
     std::string body;
     if (!FetchUrl(url, body))

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "app/AppConfig.h"
+#include "twitter/AppConfig.h"
+#include "twitter/AppConfigStore.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
-class QWidget;
-
 // The PIN authorization of the account: request token, the authorization page in the browser,
 // the PIN from the user, the access token stored in the settings and saved. Runs on the
-// user-interface thread and blocks it during both requests.
+// user-interface thread and blocks it during both requests. The user interface fills in how the
+// PIN is asked for and how a message reaches the user.
 class CAuthorization
 {
 public:
@@ -28,14 +28,14 @@ public:
 
     // Shows the authorization URL and asks for the PIN; false when the user cancelled.
     using AskPinFunction = std::function<bool(const QString &authUrl, QString &pin)>;
+    // Tells the user something and returns once the user has seen it.
+    using ShowMessageFunction = std::function<void(const QString &text)>;
     using UrlOpener = std::function<void(const QUrl &url)>;
 
-    // Reads the application configuration (corvane.conf next to the executable, environment).
-    CAuthorization();
-    explicit CAuthorization(const CAppConfig &config);
+    explicit CAuthorization(CAppConfigStore &configs = CAppConfigStore::GetInstance());
 
-    // parent owns the messages. The caller shows the account name and its buttons afterwards.
-    Result Run(QWidget *parent, const AskPinFunction &askPin);
+    // The caller shows the account name and its buttons afterwards.
+    Result Run(const AskPinFunction &askPin, const ShowMessageFunction &showMessage);
 
     // How the authorization page is opened; the default is the desktop's browser. Returns the
     // previous opener; an empty function restores the default.
@@ -44,11 +44,11 @@ public:
     static void OpenInBrowser(const QUrl &url);
 
 private:
-    bool RequestToken(std::string &token, std::string &tokenSecret, std::string &authUrl) const;
-    bool FetchAccessToken(const std::string &token, const std::string &tokenSecret,
-                          const QString &pin) const;
+    static bool RequestToken(const CAppConfig &config, std::string &token,
+                             std::string &tokenSecret, std::string &authUrl);
+    static bool FetchAccessToken(const CAppConfig &config, const std::string &token,
+                                 const std::string &tokenSecret, const QString &pin);
     static void ClearAccount();
 
-    CAppConfig m_config;
-    bool m_bConfigured = false;
+    CAppConfigStore &m_configs;
 };

@@ -1,7 +1,7 @@
 #include "display/BandRenderer.h"
 
 #include "display/Tweets.h"
-#include "settings/Settings.h"
+#include "platform/FontSubstitutes.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -28,9 +28,7 @@ void RegisterFontSubstitutions()
     // fontconfig knows no such family here; without this Qt would pick any font at all.
     static std::once_flag once;
     std::call_once(once, [] {
-        const QStringList substitutes = { QStringLiteral("IPAPGothic"),
-                                          QStringLiteral("VL PGothic"),
-                                          QStringLiteral("Noto Sans CJK JP") };
+        const QStringList substitutes = SubstituteFontFamilies();
         QFont::insertSubstitutions(FontFamily, substitutes);
         QFont::insertSubstitutions(QStringLiteral("MS PGothic"), substitutes);
     });
@@ -140,9 +138,6 @@ CBandRenderer::CBandRenderer()
     };
     m_nNameHeight = lineHeight(m_NameFont);
     m_nTextHeight = lineHeight(m_TextFont);
-    m_KeywordColor = [](const QString &name, const QString &text) {
-        return CSettings::GetInstance().GetKeywordColor(name, text);
-    };
 }
 
 int CBandRenderer::GetBandHeight() const

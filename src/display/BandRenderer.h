@@ -56,6 +56,7 @@ public:
     int GetNameHeight() const { return m_nNameHeight; }
     int GetTextHeight() const { return m_nTextHeight; }
     bool CreateFrame(int width);
+    // The owner tells which colour a tweet's text takes; without it every text is white.
     void SetKeywordColorLookup(KeywordColorLookup lookup);
 
     // Paces frames until stop is set: at least FrameMs from the start of one frame to the next
@@ -95,7 +96,9 @@ private:
     QFont m_TextFont;
     int m_nNameHeight = 0;
     int m_nTextHeight = 0;
-    KeywordColorLookup m_KeywordColor;
+    KeywordColorLookup m_KeywordColor = [](const QString &, const QString &) -> QRgb {
+        return 0xFFFFFFFF;
+    };
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;
     int m_nShownRight = 0;

@@ -1,5 +1,7 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/IntegerReader.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -211,30 +213,13 @@ int GetPrivateProfileInt(const QString &section, const QString &key, int default
     const std::optional<QString> value = ReadValue(section, key, path);
     if (!value)
         return defaultValue;
-    qsizetype i = 0;
-    while (i < value->size() && (value->at(i) == u' ' || value->at(i) == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < value->size() && (value->at(i) == u'-' || value->at(i) == u'+')) {
-        negative = value->at(i) == u'-';
-        ++i;
-    }
-    long long number = 0;
-    const qsizetype firstDigit = i;
-    for (; i < value->size() && value->at(i) >= u'0' && value->at(i) <= u'9'; ++i) {
-        number = number * 10 + (value->at(i).unicode() - u'0');
-        // Saturate instead of overflowing on a long run of digits.
-        if (number > static_cast<long long>(INT_MAX) + 1)
-            number = static_cast<long long>(INT_MAX) + 1;
-    }
+    // One past INT_MAX, so that INT_MIN itself can be read.
+    const CReadInteger number =
+        ReadInteger(*value, 10, IsBlankOrTab, static_cast<std::int64_t>(INT_MAX) + 1);
     // A value that is no number at all leaves the caller's default, as a missing key does.
-    if (i == firstDigit)
+    if (!number.m_bHasDigits)
         return defaultValue;
-    if (negative)
-        number = -number;
-    if (number > INT_MAX)
-        number = INT_MAX;
-    return static_cast<int>(number);
+    return static_cast<int>(std::min<std::int64_t>(number.m_nValue, INT_MAX));
 }
 
 bool WritePrivateProfileString(const QString &section, const QString &key, const QString &value,

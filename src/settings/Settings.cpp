@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
+#include "platform/IntegerReader.h"
 #include "platform/PrivateProfile.h"
 #include "platform/Sealer.h"
 #include "platform/WideCType.h"
@@ -11,44 +12,33 @@ const QString AccountSection = QStringLiteral("Account");
 const QString TimelineSection = QStringLiteral("TL");
 const QString OptionSection = QStringLiteral("Option");
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-// Two characters read as the standard string-to-long conversion in base 16 reads them: leading
-// white space and a sign allowed, stopping at the first non-digit, no digits giving 0.
+// Two characters read as the standard string-to-long conversion in base 16 reads them.
 long HexPair(const QString &pair)
 {
-    qsizetype i = 0;
-    while (i < pair.size() && IsWideSpace(pair[i].unicode()))
-        ++i;
-    bool negative = false;
-    if (i < pair.size() && (pair[i] == u'+' || pair[i] == u'-')) {
-        negative = pair[i] == u'-';
-        ++i;
-    }
-    long value = 0;
-    for (; i < pair.size(); ++i) {
-        const int digit = HexDigit(pair[i].unicode());
-        if (digit < 0)
-            break;
-        value = value * 16 + digit;
-    }
-    return negative ? -value : value;
+    return static_cast<long>(ReadInteger(pair, 16, IsWideSpace, 0xFFFF).m_nValue);
 }
 
+}
+
+namespace {
+
+QString &InstancePath()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void CSettings::SetInstancePath(const QString &iniPath)
+{
+    InstancePath() = iniPath;
 }
 
 CSettings &CSettings::GetInstance()
 {
-    static CSettings instance(GetExeDir() + QStringLiteral("Setting.ini"));
+    static CSettings instance(InstancePath().isEmpty() ? GetExeDir() + QStringLiteral("Setting.ini")
+                                                       : InstancePath());
     return instance;
 }
 

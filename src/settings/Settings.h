@@ -22,6 +22,9 @@ public:
     };
 
     static CSettings &GetInstance();
+    // Where GetInstance keeps its file (beside the executable unless set); only before its first
+    // call, so tests can give the program's settings a file of their own.
+    static void SetInstancePath(const QString &iniPath);
 
     // Binds to iniPath and loads from it; nothing is written until Serialize(true).
     explicit CSettings(const QString &iniPath);

@@ -1,6 +1,6 @@
 #include "twitter/Icons.h"
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 #include "twitter/HttpClient.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "twitter/StatusPopThread.h"
 
 #include "settings/Settings.h"
+#include "twitter/AppConfigStore.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
 #include "twitter/StatusReader.h"
@@ -26,13 +27,13 @@ void SleepFor(std::chrono::milliseconds duration)
 
 } // namespace
 
-CStatusPopThread::CStatusPopThread(const CAppConfig &config)
-    : CStatusPopThread(config, CalendarSeconds, SleepFor)
+CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs)
+    : CStatusPopThread(configs, CalendarSeconds, SleepFor)
 {
 }
 
-CStatusPopThread::CStatusPopThread(const CAppConfig &config, Clock clock, Sleeper sleep)
-    : m_config(config), m_clock(std::move(clock)), m_sleep(std::move(sleep))
+CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep)
+    : m_configs(configs), m_clock(std::move(clock)), m_sleep(std::move(sleep))
 {
 }
 
@@ -86,21 +87,22 @@ void CStatusPopThread::Poll()
         screenName = WideToUtf8(settings.GetScreenName());
     }
 
-    const std::string &apiBase = m_config.GetApiBase();
+    const std::shared_ptr<const CAppConfig> config = m_configs.Get();
+    const std::string &apiBase = config->GetApiBase();
     if (home)
-        FetchTimeline(m_bStop, m_config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
+        FetchTimeline(m_bStop, *config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
                       tokenSecret);
     if (IsStopRequested())
         return;
     if (mention)
-        FetchTimeline(m_bStop, m_config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
+        FetchTimeline(m_bStop, *config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
                       tokenSecret);
     for (const QString &listId : listIds) {
         if (IsStopRequested())
             return;
         const std::string url = Endpoints::ListStatuses(apiBase, screenName, WideToUtf8(listId));
         QString since = m_mapListSinceId.value(listId);
-        FetchTimeline(m_bStop, m_config, url, since, token, tokenSecret);
+        FetchTimeline(m_bStop, *config, url, since, token, tokenSecret);
         m_mapListSinceId.insert(listId, since);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppConfig.h"
 #include "display/WorkThread.h"
 
 #include <QMap>
@@ -9,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+
+class CAppConfigStore;
 
 // The worker that feeds the display queue while polling is started: about once a minute it asks
 // each chosen timeline (home, mentions, the chosen lists, in that order) for the statuses newer
@@ -21,8 +22,9 @@ public:
     using Clock = std::function<std::int64_t()>;
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-    explicit CStatusPopThread(const CAppConfig &config);
-    CStatusPopThread(const CAppConfig &config, Clock clock, Sleeper sleep);
+    // configs outlives the poller; each round takes its current configuration.
+    explicit CStatusPopThread(const CAppConfigStore &configs);
+    CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep);
     ~CStatusPopThread() override;
 
     void Run() override;
@@ -41,7 +43,7 @@ protected:
     QMap<QString, QString> m_mapListSinceId;
 
 private:
-    const CAppConfig m_config;
+    const CAppConfigStore &m_configs;
     const Clock m_clock;
     const Sleeper m_sleep;
 };

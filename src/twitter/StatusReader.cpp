@@ -1,10 +1,11 @@
 #include "twitter/StatusReader.h"
 
-#include "account/OAuth.h"
-#include "app/AppConfig.h"
 #include "display/Tweets.h"
+#include "platform/IntegerReader.h"
+#include "twitter/AppConfig.h"
 #include "twitter/HttpClient.h"
 #include "twitter/Icons.h"
+#include "twitter/OAuth.h"
 #include "twitter/XmlParser.h"
 
 #include <algorithm>
@@ -18,39 +19,13 @@ namespace {
 constexpr std::int64_t ReferenceCeiling = 0x7FFFFFFF;
 
 // The value of the reference body (the text between "&#" and ';'): decimal read the way wcstol
-// reads it (leading white space, a sign, digits up to the first other character), or hexadecimal
-// after an 'x'. No digits give 0.
+// reads it, or hexadecimal digits alone after an 'x'.
 std::int64_t ReferenceValue(QStringView body)
 {
-    qsizetype i = 0;
-    int base = 10;
-    bool negative = false;
-    if (!body.isEmpty() && (body[0] == u'x' || body[0] == u'X')) {
-        base = 16;
-        i = 1;
-    } else {
-        while (i < body.size() && body[i].isSpace())
-            ++i;
-        if (i < body.size() && (body[i] == u'+' || body[i] == u'-')) {
-            negative = body[i] == u'-';
-            ++i;
-        }
-    }
-    std::int64_t value = 0;
-    for (; i < body.size(); ++i) {
-        const char16_t c = body[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            break;
-        value = std::min(value * base + digit, ReferenceCeiling);
-    }
-    return negative ? -value : value;
+    const auto isSpace = [](char32_t c) { return QChar::isSpace(c); };
+    if (!body.isEmpty() && (body[0] == u'x' || body[0] == u'X'))
+        return ReadInteger(body.mid(1), 16, nullptr, ReferenceCeiling).m_nValue;
+    return ReadInteger(body, 10, isSpace, ReferenceCeiling).m_nValue;
 }
 
 void AppendReference(QString &result, std::int64_t value)
@@ -100,6 +75,60 @@ QString DecodeTweetText(const QString &text)
     return result;
 }
 
+CStatusPage ReadStatuses(const QString &document)
+{
+    // A body cut short still yields the statuses read before the cut.
+    CXmlParser parser;
+    parser.Load(document);
+
+    CStatusPage page;
+    const CXmlParser *statuses = parser.FindChild(QStringLiteral("statuses"));
+    if (statuses == nullptr)
+        return page;
+    // The newest status comes first; walking backwards gives the oldest first.
+    for (auto it = statuses->m_children.end(); it != statuses->m_children.begin();) {
+        --it;
+        const CXmlParser &status = **it;
+        if (status.GetName() != QLatin1String("status"))
+            continue;
+        CStatus read;
+        if (const CXmlParser *user = status.FindChild(QStringLiteral("user"))) {
+            read.m_bHasUser = true;
+            read.m_strName = user->GetChildText(QStringLiteral("screen_name"));
+            read.m_strUserId = user->GetChildText(QStringLiteral("id"));
+            read.m_strIconUrl = user->GetChildText(QStringLiteral("profile_image_url"));
+        }
+        read.m_strId = status.GetChildText(QStringLiteral("id"));
+        read.m_strText = DecodeTweetText(status.GetChildText(QStringLiteral("text")));
+        page.m_statuses.push_back(std::move(read));
+    }
+    if (!page.m_statuses.empty())
+        page.m_strNewSinceId = page.m_statuses.back().m_strId;
+    return page;
+}
+
+void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
+                   QString &sinceId)
+{
+    CIcons &icons = CIcons::GetInstance();
+    CTweets &queue = CTweets::GetInstance();
+    for (const CStatus &status : statuses) {
+        if (stop)
+            return;
+        auto tweet = std::make_unique<CTweet>();
+        tweet->m_strName = status.m_strName;
+        if (status.m_bHasUser)
+            tweet->m_pImage = icons.GetIcon(status.m_strUserId, status.m_strIconUrl, &stop);
+        // A stop during the icon download abandons it; the status is left for the next request
+        // rather than shown without its icon.
+        if (stop)
+            return;
+        sinceId = status.m_strId;
+        tweet->m_strText = status.m_strText;
+        queue.Push(std::move(tweet));
+    }
+}
+
 void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
                    QString &sinceId, const std::string &token, const std::string &tokenSecret)
 {
@@ -112,40 +141,7 @@ void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, cons
     std::string body;
     if (!FetchUrl(signedUrl, body, &stop))
         return;
-
-    // A body cut short still yields the statuses read before the cut.
-    auto document = std::make_unique<CXmlParser>();
-    document->Load(Utf8ToWide(body));
+    const CStatusPage page = ReadStatuses(Utf8ToWide(body));
     body.clear();
-
-    const CXmlParser *statuses = document->FindChild(QStringLiteral("statuses"));
-    if (statuses == nullptr || statuses->m_children.IsEmpty())
-        return;
-
-    CIcons &icons = CIcons::GetInstance();
-    CTweets &queue = CTweets::GetInstance();
-    // The newest status comes first; walking backwards queues the oldest first.
-    for (auto it = statuses->m_children.end(); it != statuses->m_children.begin();) {
-        --it;
-        if (stop)
-            return;
-        const CXmlParser &status = **it;
-        if (status.GetName() != QLatin1String("status"))
-            continue;
-
-        auto tweet = std::make_unique<CTweet>();
-        if (const CXmlParser *user = status.FindChild(QStringLiteral("user"))) {
-            tweet->m_strName = user->GetChildText(QStringLiteral("screen_name"));
-            tweet->m_pImage = icons.GetIcon(user->GetChildText(QStringLiteral("id")),
-                                            user->GetChildText(QStringLiteral("profile_image_url")),
-                                            &stop);
-        }
-        // A stop during the icon download abandons it; the status is left for the next request
-        // rather than shown without its icon.
-        if (stop)
-            return;
-        sinceId = status.GetChildText(QStringLiteral("id"));
-        tweet->m_strText = DecodeTweetText(status.GetChildText(QStringLiteral("text")));
-        queue.Push(std::move(tweet));
-    }
+    QueueStatuses(stop, page.m_statuses, sinceId);
 }

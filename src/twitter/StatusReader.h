@@ -4,13 +4,44 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 class CAppConfig;
 
-// Requests one timeline (url: absolute, no query) with since_id when sinceId is known and pushes
-// its statuses onto the display queue oldest first. sinceId becomes the id of the last status
-// pushed; a failed request or an answer without statuses leaves it alone. stop is the calling
-// worker's stop flag: it abandons the request in flight and ends the walk before the next status.
+// One status of a timeline answer, as the band needs it.
+struct CStatus
+{
+    QString m_strId;
+    // Decoded for the band (DecodeTweetText).
+    QString m_strText;
+    // False when the status carries no user; the name, user id and icon URL are then empty.
+    bool m_bHasUser = false;
+    QString m_strName;
+    QString m_strUserId;
+    QString m_strIconUrl;
+};
+
+struct CStatusPage
+{
+    // Oldest first.
+    std::vector<CStatus> m_statuses;
+    // The id of the newest status; empty when the answer holds none.
+    QString m_strNewSinceId;
+};
+
+// Reads a statuses answer: the "status" elements under the root's "statuses", oldest first.
+// A document cut short yields the statuses read before the cut; anything else yields none.
+CStatusPage ReadStatuses(const QString &document);
+
+// Pushes statuses onto the display queue in their order, each with its sender's icon. sinceId
+// becomes the id of the last status pushed. stop is the calling worker's stop flag: it abandons
+// an icon download and ends the walk before the next status.
+void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
+                   QString &sinceId);
+
+// Requests one timeline (url: absolute, no query) with since_id when sinceId is known, reads the
+// answer and queues its statuses. A failed request or an answer without statuses leaves sinceId
+// alone.
 void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
                    QString &sinceId, const std::string &token, const std::string &tokenSecret);
 

@@ -1,5 +1,7 @@
 #include "account/Authorization.h"
 #include "settings/Settings.h"
+#include "twitter/AppConfigStore.h"
+#include "ui/MessageBox.h"
 
 #include "DialogTest.h"
 
@@ -28,11 +30,15 @@ protected:
 
     CAuthorization::Result Run()
     {
+        // The environment was changed for this case.
+        CAppConfigStore::GetInstance().Reload();
         CAuthorization authorization;
-        return authorization.Run(nullptr, [this](const QString &, QString &) {
-            ++m_nAsked;
-            return false;
-        });
+        return authorization.Run(
+            [this](const QString &, QString &) {
+                ++m_nAsked;
+                return false;
+            },
+            [](const QString &text) { ShowMessageBox(nullptr, text); });
     }
 
     void ExpectAccountKept()

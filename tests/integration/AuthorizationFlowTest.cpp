@@ -1,10 +1,10 @@
 #include "account/Authorization.h"
-#include "account/PinDlg.h"
-#include "res/resource.h"
-#include "settings/Settings.h"
-
-#include "DialogTest.h"
 #include "integration/SimConfig.h"
+#include "settings/Settings.h"
+#include "ui/MessageBox.h"
+#include "ui/PinDlg.h"
+#include "ui/resource.h"
+#include "DialogTest.h"
 
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -78,9 +78,9 @@ protected:
     CAuthorization::Result RunFlow()
     {
         CAuthorization authorization;
-        return authorization.Run(nullptr, [](const QString &url, QString &pin) {
-            return CPinDlg::Ask(nullptr, url, pin);
-        });
+        return authorization.Run(
+            [](const QString &url, QString &pin) { return CPinDlg::Ask(nullptr, url, pin); },
+            [](const QString &text) { ShowMessageBox(nullptr, text); });
     }
 
     std::unique_ptr<ApiSim> m_pSim;

@@ -1,14 +1,13 @@
-#include "app/LoginDlg.h"
 #include "display/Tweets.h"
-#include "res/resource.h"
-#include "settings/SettingDlg.h"
+#include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "twitter/Icons.h"
-
+#include "ui/LoginDlg.h"
+#include "ui/resource.h"
+#include "ui/SettingDlg.h"
 #include "DialogTest.h"
 #include "ModalDriver.h"
 #include "ScopedConfigHome.h"
-#include "integration/SimConfig.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,9 +1,8 @@
-#include "settings/SettingDlg.h"
-#include "res/resource.h"
-#include "settings/Settings.h"
-
-#include "DialogTest.h"
 #include "integration/SimConfig.h"
+#include "settings/Settings.h"
+#include "ui/resource.h"
+#include "ui/SettingDlg.h"
+#include "DialogTest.h"
 
 #include <QJsonArray>
 #include <QListWidget>

@@ -1,7 +1,7 @@
-#include "account/OAuth.h"
 #include "integration/ApiSim.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
+#include "twitter/OAuth.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,15 +2,17 @@
 
 #include "integration/ApiSim.h"
 #include "settings/Settings.h"
+#include "twitter/AppConfigStore.h"
 
 #include <QtGlobal>
 
-// Points the application configuration (read from the environment) at a running simulator.
+// Points the application configuration (the environment, read again) at a running simulator.
 inline void ConfigureFor(const ApiSim &sim)
 {
     qputenv("CORVANE_API_BASE", sim.BaseUrl().toUtf8());
     qputenv("CORVANE_CONSUMER_KEY", sim.ConsumerKey().toUtf8());
     qputenv("CORVANE_CONSUMER_SECRET", sim.ConsumerSecret().toUtf8());
+    CAppConfigStore::GetInstance().Reload();
 }
 
 // Makes the simulator's demo account the authorized one, as after a finished authorization.

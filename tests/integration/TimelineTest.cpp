@@ -1,15 +1,16 @@
-#include "IconsFolderGuard.h"
-#include "account/OAuth.h"
-#include "app/AppConfig.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
+#include "twitter/AppConfig.h"
+#include "twitter/AppConfigStore.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
 #include "twitter/Icons.h"
+#include "twitter/OAuth.h"
 #include "twitter/StatusPopThread.h"
 #include "twitter/StatusReader.h"
+#include "IconsFolderGuard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,6 +86,7 @@ protected:
                        .toUtf8());
         conf.close();
         ASSERT_TRUE(m_config.Load(confPath)) << Bytes(m_config.GetErrorText());
+        m_configs.Set(m_config);
 
         m_strToken = Bytes(m_sim.AccessToken());
         m_strTokenSecret = Bytes(m_sim.AccessTokenSecret());
@@ -132,6 +134,7 @@ protected:
     CIconsFolderGuard m_icons;
     QTemporaryDir m_confDir;
     CAppConfig m_config;
+    CAppConfigStore m_configs;
     std::string m_strToken;
     std::string m_strTokenSecret;
     std::string m_strHomeUrl;
@@ -386,7 +389,7 @@ TEST_F(TimelineTest, PollAsksHomeMentionsAndListsInOrderAndCarriesSinceIds)
         QStringLiteral("/1/%1/lists/%2/statuses.xml").arg(screenName, list2),
     };
 
-    CPoller poller(m_config);
+    CPoller poller(m_configs);
     const struct
     {
         const char *name;
@@ -423,7 +426,7 @@ TEST_F(TimelineTest, PollAsksHomeMentionsAndListsInOrderAndCarriesSinceIds)
 TEST_F(TimelineTest, PollWithOnlyMentionsMakesOneRequest)
 {
     ChooseTimelines(false, true, {});
-    CPoller poller(m_config);
+    CPoller poller(m_configs);
     poller.Poll();
     const QJsonArray requests = m_sim.Requests();
     ASSERT_EQ(requests.size(), 1);
@@ -440,7 +443,7 @@ TEST_F(TimelineTest, StopWhileTheHomeRequestHangs)
                              QStringLiteral("hang")),
               0);
 
-    auto poller = std::make_unique<CStatusPopThread>(m_config);
+    auto poller = std::make_unique<CStatusPopThread>(m_configs);
     poller->Start();
     bool asked = false;
     for (int i = 0; i < 500 && !asked; ++i) {

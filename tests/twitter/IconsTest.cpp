@@ -1,7 +1,6 @@
+#include "platform/Helpers.h"
 #include "twitter/Icons.h"
-
 #include "IconsFolderGuard.h"
-#include "app/Helpers.h"
 
 #include <QDir>
 #include <QFile>

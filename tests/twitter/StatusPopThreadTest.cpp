@@ -1,3 +1,4 @@
+#include "twitter/AppConfigStore.h"
 #include "twitter/StatusPopThread.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,15 @@ class CRecordingPoller : public CStatusPopThread
 public:
     explicit CRecordingPoller(CFakeTime &time)
         : CStatusPopThread(
-            CAppConfig(), [&time] { return time.Seconds(); },
+            m_configs, [&time] { return time.Seconds(); },
             [&time](std::chrono::milliseconds duration) { time.Sleep(duration); }),
           m_time(time)
     {
     }
     ~CRecordingPoller() override { Stop(); }
+
+    // The rhythm needs no configuration: Poll is replaced.
+    inline static const CAppConfigStore m_configs;
 
     std::vector<PollMoment> Moments()
     {

@@ -1,6 +1,8 @@
 #include "twitter/StatusReader.h"
 #include "twitter/XmlParser.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +62,79 @@ TEST(DecodeTweetTextTest, DocumentEscapesAreDecodedTwice)
         const CXmlParser *status = document.FindChild(u"status"_qs);
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(DecodeTweetText(status->GetChildText(u"text"_qs)), c.expected) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+QString ReadFixture(const char *name)
+{
+    QFile file(QStringLiteral(CORVANE_TEST_DATA "/xml/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// One status as the reader gives it: id, name, user id, icon URL and text, joined by '|'.
+QString Describe(const CStatus &status)
+{
+    return QStringList { status.m_strId, status.m_bHasUser ? u"user"_qs : u"no user"_qs,
+                         status.m_strName, status.m_strUserId, status.m_strIconUrl,
+                         status.m_strText }
+        .join(u'|');
+}
+
+TEST(ReadStatusesTest, Fixtures)
+{
+    const struct
+    {
+        const char *name;
+        const char *file;
+        QStringList statuses;
+        QString newSinceId;
+    } cases[] = {
+        { "the retweeted status's user and text are not the status's own", "statuses-retweet.xml",
+          { u"22733012345|user|kenji_s|1405452|"
+            "http://a0.example.com/profile_images/1405452/kenji_normal.png|"
+            "Morning run done.Coffee next"_qs,
+            Utf16(u"22733012399|user|maral|1401881|"
+                  "http://a0.example.com/profile_images/1401881/mara_normal.jpg|"
+                  "RT @kenji_s: <3 雨 & 傘 \u3042") },
+          u"22733012399"_qs },
+        { "root found in any case; other names, other cases and missing parts skipped",
+          "statuses-odd-elements.xml",
+          { u"301|user|carol|7||oldest"_qs, u"|user|bob|8||no id"_qs,
+            u"303|no user||||newest, no user"_qs },
+          u"303"_qs },
+        { "a document cut inside a status yields what was read; an unclosed text reads empty",
+          "truncated_timeline.xml",
+          { u"101|no user||||"_qs, u"102|user|bob|8||second"_qs,
+            u"103|user|carol|7||third & newest"_qs },
+          u"103"_qs },
+        { "the service's error document holds no statuses", "error.xml", {}, QString() },
+    };
+    for (const auto &c : cases) {
+        const QString document = ReadFixture(c.file);
+        ASSERT_FALSE(document.isEmpty()) << c.file;
+        const CStatusPage page = ReadStatuses(document);
+        QStringList read;
+        for (const CStatus &status : page.m_statuses)
+            read.append(Describe(status));
+        EXPECT_EQ(read, c.statuses) << c.name;
+        EXPECT_EQ(page.m_strNewSinceId, c.newSinceId) << c.name;
+    }
+}
+
+TEST(ReadStatusesTest, BodiesWithoutStatuses)
+{
+    for (const QString &body : { QString(), u"<statuses type=\"array\"></statuses>"_qs,
+                                 u"<html><body>Over capacity</body></html>"_qs,
+                                 QString::fromUtf8("\xEF\xBF\xBD<<>&\x01 garbage") }) {
+        const CStatusPage page = ReadStatuses(body);
+        EXPECT_TRUE(page.m_statuses.empty()) << body.toStdString();
+        EXPECT_TRUE(page.m_strNewSinceId.isEmpty()) << body.toStdString();
     }
 }
 

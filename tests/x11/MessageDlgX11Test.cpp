@@ -1,5 +1,5 @@
-#include "display/MessageDlg.h"
 #include "display/Tweets.h"
+#include "ui/MessageDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>

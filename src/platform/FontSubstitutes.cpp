@@ -1,0 +1,7 @@
+#include "platform/FontSubstitutes.h"
+
+QStringList SubstituteFontFamilies()
+{
+    return { QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+             QStringLiteral("Noto Sans CJK JP") };
+}

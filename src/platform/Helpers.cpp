@@ -1,0 +1,90 @@
+#include "platform/Helpers.h"
+
+#include "platform/WideCType.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString ReadExeDir()
+{
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    QString folder = error ? QString() : QFile::decodeName(exe.parent_path().c_str());
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// Every white-space character lies in the basic plane, so testing UTF-16 units one by one is
+// exact, and a surrogate is never taken for white space.
+QString TrimWideSpace(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsWideSpace(text[begin].unicode()))
+        ++begin;
+    while (end > begin && IsWideSpace(text[end - 1].unicode()))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+}
+
+QString GetExeDir()
+{
+    // A function-local static is built once, even if threads race to the first call.
+    static const QString exeDir = ReadExeDir();
+    return exeDir;
+}
+
+void DeleteFolder(const QString &folder)
+{
+    QString path = folder;
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty())
+        return;
+    const std::filesystem::path target(path.toStdString());
+    std::error_code error;
+    // symlink_status: a link to a folder is not the folder, and must not lead us out of it.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, error)))
+        return;
+    std::filesystem::remove_all(target, error);
+}
+
+void SplitString(QStringList &result, const QString &text, const QString &separator, bool trim)
+{
+    result.clear();
+    if (text.isEmpty())
+        return;
+    qsizetype start = 0;
+    // An empty separator would match everywhere without moving on: the text stays whole.
+    qsizetype found = separator.isEmpty() ? -1 : text.indexOf(separator, start);
+    while (found >= 0) {
+        result.append(text.mid(start, found - start));
+        start = found + separator.size();
+        if (start > text.size())
+            break;
+        found = text.indexOf(separator, start);
+    }
+    result.append(text.mid(start));
+    if (trim) {
+        for (QString &element : result)
+            element = TrimWideSpace(element);
+    }
+}
+
+bool IsSameStringArray(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}

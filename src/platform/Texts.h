@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+// Every text the program shows the user, in one table: the Japanese texts are the sources that
+// translations start from. Arguments (%1, %2) are filled in by the caller.
+enum class TextId
+{
+    // Control window and tray menu
+    StartButton,
+    StopButton,
+    SettingButton,
+    AccountGroup,
+    AuthorizeButton,
+    AuthorizedAccountLabel,
+    TrayShow,
+    TrayExit,
+    // The program's own lines on the band
+    SystemName,
+    StartedTweet,
+    SampleTweet,
+    // Start-up
+    IconFolderFailed,
+    // Authorization and the PIN dialog
+    AuthorizationFailed,
+    PinTitle,
+    PinGroup,
+    PinInstructions,
+    PasteButton,
+    BrowserFallback,
+    CopyButton,
+    PinMissing,
+    // List retrieval
+    ListWaitTitle,
+    ListWaitText,
+    // Settings dialog
+    SettingTitle,
+    TimelinesGroup,
+    DisplayGroup,
+    VertPosLabel,
+    PercentLabel,
+    KeywordColorsLabel,
+    KeywordColorsHelp,
+    InsertColorButton,
+    HomeTimeline,
+    MentionsTimeline,
+    NoTimelineChosen,
+    EnterInteger,
+    EnterIntegerBetween,
+    // Buttons every dialog shares
+    OkButton,
+    CancelButton,
+    // Application configuration
+    ConfigUnreadable,
+    ConfigBadLine,
+    ConfigMissingApiBase,
+    ConfigBadApiBase,
+    ConfigMissingConsumerKey,
+    ConfigMissingConsumerSecret,
+};
+
+// The text in the user's language (the Japanese source while no translation is installed).
+QString LoadText(TextId id);

@@ -1,0 +1,44 @@
+#include "twitter/ListReader.h"
+
+#include "twitter/AppConfig.h"
+#include "twitter/Endpoints.h"
+#include "twitter/HttpClient.h"
+#include "twitter/OAuth.h"
+#include "twitter/XmlParser.h"
+
+CListItems ReadLists(const QString &document)
+{
+    CListItems lists;
+    CXmlParser parser;
+    if (!parser.Load(document))
+        return lists;
+    const CXmlParser *outer = parser.FindChild(QStringLiteral("lists_list"));
+    if (outer == nullptr)
+        return lists;
+    const CXmlParser *inner = outer->FindChild(QStringLiteral("lists"));
+    if (inner == nullptr)
+        return lists;
+    for (const auto &child : inner->m_children) {
+        if (child->GetName() != QLatin1String("list"))
+            continue;
+        CListItem item;
+        item.m_strId = child->GetChildText(QStringLiteral("id"));
+        item.m_strName = child->GetChildText(QStringLiteral("name"));
+        if (!item.m_strId.isEmpty() && !item.m_strName.isEmpty())
+            lists.append(item);
+    }
+    return lists;
+}
+
+CListItems FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
+                      const std::string &screenName, const std::string &token,
+                      const std::string &tokenSecret)
+{
+    const std::string url = Endpoints::Lists(config.GetApiBase(), screenName);
+    const QString signedUrl = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
+                                            url, token.c_str(), tokenSecret.c_str());
+    std::string body;
+    if (!FetchUrl(signedUrl, body, &stop))
+        return {};
+    return ReadLists(Utf8ToWide(body));
+}

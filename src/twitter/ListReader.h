@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <string>
+
+class CAppConfig;
+
+// One of the account's lists.
+struct CListItem
+{
+    QString m_strName;
+    QString m_strId;
+};
+using CListItems = QList<CListItem>;
+
+// Reads a lists answer: every "list" under lists_list/lists that has both an id and a name, in
+// document order. A document that does not parse yields none.
+CListItems ReadLists(const QString &document);
+
+// Requests the lists of screenName signed with the account's token pair and reads them; none when
+// the request fails. stop is the calling worker's stop flag: it abandons the request in flight.
+CListItems FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
+                      const std::string &screenName, const std::string &token,
+                      const std::string &tokenSecret);

@@ -1,0 +1,317 @@
+#include "ui/LoginDlg.h"
+
+#include "account/Authorization.h"
+#include "display/Tweets.h"
+#include "platform/Helpers.h"
+#include "platform/Texts.h"
+#include "platform/VersionInfo.h"
+#include "settings/Settings.h"
+#include "twitter/AppConfigStore.h"
+#include "ui/AppIcon.h"
+#include "ui/DialogLayout.h"
+#include "ui/MessageBox.h"
+#include "ui/PinDlg.h"
+#include "ui/resource.h"
+#include "ui/SettingDlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <mutex>
+
+namespace {
+
+// Queued system messages may outlive the window that queued them (tests open several control
+// windows in one process), so their picture lives as long as the process.
+const QImage &GetSystemTweetImage()
+{
+    static const QImage image = LoadAppIcon().pixmap(48, 48).toImage();
+    return image;
+}
+
+} // namespace
+
+CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorized)
+{
+    CButtonStates states;
+    states.m_bAuthorize = !polling;
+    states.m_bStart = !polling && authorized;
+    states.m_bStop = polling;
+    states.m_bSetting = authorized;
+    return states;
+}
+
+QString CLoginDlg::GetAppName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+CLoginDlg::CLoginDlg(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowStaysOnTopHint),
+      m_StatusPopThread(CAppConfigStore::GetInstance())
+{
+    setObjectName(CDialogLayout::ObjectName(IDD_LOGIN_DIALOG));
+    CDialogLayout layout(this, 8, 249, 102);
+    auto addButton = [&](const QString &text, int id, int x, int y, int w, int h) {
+        auto *button = layout.Add(new QPushButton(text), id, x, y, w, h);
+        // Enter must never press a button of this window.
+        button->setAutoDefault(false);
+        return button;
+    };
+    m_pStartButton = addButton(LoadText(TextId::StartButton), IDC_START, 192, 7, 50, 14);
+    m_pStopButton = addButton(LoadText(TextId::StopButton), IDC_STOP, 192, 26, 50, 14);
+    m_pSettingButton = addButton(LoadText(TextId::SettingButton), IDC_SETTING, 192, 81, 50, 14);
+    layout.Add(new QGroupBox(LoadText(TextId::AccountGroup)), IDC_STATIC, 7, 7, 177, 89);
+    m_pAuthorizeButton =
+        addButton(LoadText(TextId::AuthorizeButton), IDC_AUTHORIZE, 18, 22, 137, 14);
+    layout.Add(new QLabel(LoadText(TextId::AuthorizedAccountLabel)), IDC_STATIC, 18, 44, 118,
+               8);
+    m_pScreenNameEdit = layout.Add(new QLineEdit, IDC_SCREEN_NAME, 18, 54, 157, 14);
+    m_pScreenNameEdit->setReadOnly(true);
+    layout.FinishTabOrder();
+
+    connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);
+    connect(m_pStopButton, &QPushButton::clicked, this, &CLoginDlg::OnStop);
+    connect(m_pSettingButton, &QPushButton::clicked, this, &CLoginDlg::OnSetting);
+    connect(m_pAuthorizeButton, &QPushButton::clicked, this, &CLoginDlg::OnAuthorize);
+
+    OnInitDialog();
+}
+
+CLoginDlg::~CLoginDlg()
+{
+    OnDestroy();
+}
+
+void CLoginDlg::OnInitDialog()
+{
+    CVersionInfo version;
+    version.Load(QCoreApplication::applicationFilePath());
+    setWindowTitle(QStringLiteral("%1 Ver.%2").arg(GetAppName(), version.GetFileVersion()));
+
+    const QIcon icon = LoadAppIcon();
+    setWindowIcon(icon);
+    m_pIconImage = &GetSystemTweetImage();
+
+    m_pTrayMenu = std::make_unique<QMenu>();
+    QAction *show = m_pTrayMenu->addAction(LoadText(TextId::TrayShow));
+    show->setObjectName(CDialogLayout::ObjectName(ID_TRAY_SHOW));
+    m_pTrayMenu->addSeparator();
+    QAction *exit = m_pTrayMenu->addAction(LoadText(TextId::TrayExit));
+    exit->setObjectName(CDialogLayout::ObjectName(ID_TRAY_EXIT));
+    connect(show, &QAction::triggered, this, &CLoginDlg::OnShow);
+    connect(exit, &QAction::triggered, this, &CLoginDlg::OnExit);
+    m_pNotifyIcon = std::make_unique<QSystemTrayIcon>(icon);
+    m_pNotifyIcon->setToolTip(GetAppName().left(127));
+    m_pNotifyIcon->setContextMenu(m_pTrayMenu.get());
+    connect(m_pNotifyIcon.get(), &QSystemTrayIcon::activated, this, &CLoginDlg::OnTrayNotify);
+    m_pNotifyIcon->show();
+
+    // The band belongs to the same hidden owner as this window, keeping its own window flags.
+    if (parentWidget() != nullptr)
+        m_MessageDlg.setParent(parentWidget(), m_MessageDlg.windowFlags());
+    m_MessageDlg.Create();
+    CSettings &settings = CSettings::GetInstance();
+    m_MessageDlg.SetVertPos(settings.m_nVertPos);
+
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = rect();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    m_pScreenNameEdit->setText(settings.GetScreenName());
+    UpdateButtons();
+
+    AddSystemTweet(LoadText(TextId::StartedTweet)
+                       .arg(GetAppName(), version.GetFileVersion()));
+}
+
+void CLoginDlg::UpdateButtons()
+{
+    const CSettings &settings = CSettings::GetInstance();
+    const bool authorized =
+        !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
+    const CButtonStates states = GetButtonStates(m_bPolling, authorized);
+    m_pAuthorizeButton->setEnabled(states.m_bAuthorize);
+    m_pStartButton->setEnabled(states.m_bStart);
+    m_pStopButton->setEnabled(states.m_bStop);
+    m_pSettingButton->setEnabled(states.m_bSetting);
+}
+
+void CLoginDlg::AddSystemTweet(const QString &text)
+{
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strName = LoadText(TextId::SystemName);
+    tweet->m_strText = text;
+    tweet->m_pImage = m_pIconImage;
+    tweet->m_bSystem = true;
+    CTweets::GetInstance().PushFront(std::move(tweet));
+}
+
+void CLoginDlg::OnStart()
+{
+    if (m_bPolling)
+        return;
+    m_bPolling = true;
+    m_StatusPopThread.Start();
+    UpdateButtons();
+    m_MessageDlg.m_bStarted = true;
+}
+
+void CLoginDlg::OnStop()
+{
+    if (!m_bPolling)
+        return;
+    m_bPolling = false;
+    m_StatusPopThread.Stop();
+    m_MessageDlg.m_bStarted = false;
+    UpdateButtons();
+}
+
+void CLoginDlg::OnSetting()
+{
+    CSettingDlg dlg(this);
+    CSettings &settings = CSettings::GetInstance();
+    bool home = false;
+    bool mention = false;
+    QStringList listIds;
+    {
+        std::lock_guard guard(settings);
+        home = settings.m_bHome;
+        mention = settings.m_bMention;
+        listIds = settings.m_listIds;
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+
+    bool changed = false;
+    int vertPos = 0;
+    {
+        std::lock_guard guard(settings);
+        vertPos = settings.m_nVertPos;
+        changed = settings.m_bHome != home || settings.m_bMention != mention ||
+                  !IsSameStringArray(settings.m_listIds, listIds);
+    }
+    m_MessageDlg.SetVertPos(vertPos);
+    if (changed) {
+        if (m_bPolling) {
+            m_StatusPopThread.Stop();
+            m_StatusPopThread.ResetSinceIds();
+            m_StatusPopThread.Start();
+        } else {
+            m_StatusPopThread.ResetSinceIds();
+        }
+        CTweets::GetInstance().Clear();
+    }
+    AddSystemTweet(LoadText(TextId::SampleTweet));
+}
+
+void CLoginDlg::OnAuthorize()
+{
+    const auto askPin = [this](const QString &authUrl, QString &pin) {
+        SetTopmost(false);
+        const bool ok = CPinDlg::Ask(this, authUrl, pin);
+        SetTopmost(true);
+        m_MessageDlg.raise();
+        return ok;
+    };
+    CAuthorization authorization;
+    authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
+    m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
+    UpdateButtons();
+}
+
+void CLoginDlg::SetTopmost(bool topmost)
+{
+    // QWidget::setWindowFlag would hide the window, and hiding it ends the program's run; only
+    // the stacking of the native window is changed.
+    overrideWindowFlags(topmost ? windowFlags() | Qt::WindowStaysOnTopHint
+                                : windowFlags() & ~Qt::WindowStaysOnTopHint);
+    if (QWindow *window = windowHandle()) {
+        window->setFlag(Qt::WindowStaysOnTopHint, topmost);
+        if (topmost && isVisible())
+            window->raise();
+    }
+}
+
+void CLoginDlg::OnShow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CLoginDlg::OnExit()
+{
+    reject();
+}
+
+void CLoginDlg::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
+{
+    // The context menu opens by itself on the right button.
+    if (reason == QSystemTrayIcon::Trigger)
+        OnShow();
+}
+
+void CLoginDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CLoginDlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // Without a tray a hidden window could never be brought back: minimise normally then.
+    if (m_pNotifyIcon != nullptr && QSystemTrayIcon::isSystemTrayAvailable()) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        });
+    }
+}
+
+void CLoginDlg::closeEvent(QCloseEvent *event)
+{
+    // The close box ends the program, like Escape.
+    event->accept();
+    reject();
+}
+
+void CLoginDlg::done(int result)
+{
+    QDialog::done(result);
+    OnDestroy();
+}
+
+void CLoginDlg::OnDestroy()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    if (m_pNotifyIcon != nullptr)
+        m_pNotifyIcon->hide();
+    m_pNotifyIcon.reset();
+    m_StatusPopThread.Stop();
+    m_bPolling = false;
+    // The render thread stops before the band's window goes.
+    m_MessageDlg.Stop();
+    m_MessageDlg.hide();
+}

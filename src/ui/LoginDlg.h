@@ -1,0 +1,82 @@
+#pragma once
+
+#include "twitter/StatusPopThread.h"
+#include "ui/MessageDlg.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// The control window: the authorized account, Start and Stop of the poller, the settings, and
+// the tray icon. It owns the poller and the band for the life of the program.
+class CLoginDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Which buttons a state allows; the window only shows it.
+    struct CButtonStates
+    {
+        bool m_bAuthorize = false;
+        bool m_bStart = false;
+        bool m_bStop = false;
+        bool m_bSetting = false;
+        bool operator==(const CButtonStates &) const = default;
+    };
+    static CButtonStates GetButtonStates(bool polling, bool authorized);
+
+    // owner is the hidden host window; the band is owned by it too.
+    explicit CLoginDlg(QWidget *owner = nullptr);
+    ~CLoginDlg() override;
+
+    void UpdateButtons();
+    void AddSystemTweet(const QString &text);
+
+    void OnStart();
+    void OnStop();
+    void OnSetting();
+    void OnAuthorize();
+    void OnShow();
+    void OnExit();
+    void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
+
+    bool IsPolling() const { return m_bPolling; }
+    CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
+    CMessageDlg &GetMessageDlg() { return m_MessageDlg; }
+    QSystemTrayIcon *GetTrayIcon() const { return m_pNotifyIcon.get(); }
+
+    // The executable's file name without folder and extension.
+    static QString GetAppName();
+
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void OnInitDialog();
+    void SetTopmost(bool topmost);
+    void OnDestroy();
+
+    bool m_bPolling = false;
+    CStatusPopThread m_StatusPopThread;
+    CMessageDlg m_MessageDlg;
+    const QImage *m_pIconImage = nullptr;
+    std::unique_ptr<QMenu> m_pTrayMenu;
+    std::unique_ptr<QSystemTrayIcon> m_pNotifyIcon;
+    bool m_bDestroyed = false;
+
+    QPushButton *m_pStartButton = nullptr;
+    QPushButton *m_pStopButton = nullptr;
+    QPushButton *m_pSettingButton = nullptr;
+    QPushButton *m_pAuthorizeButton = nullptr;
+    QLineEdit *m_pScreenNameEdit = nullptr;
+};

@@ -1,0 +1,217 @@
+#include "ui/SettingDlg.h"
+
+#include "platform/Texts.h"
+#include "settings/Settings.h"
+#include "ui/DialogLayout.h"
+#include "ui/ListWaitDlg.h"
+#include "ui/MessageBox.h"
+#include "ui/resource.h"
+#include "ui/UpDownCtrl.h"
+
+#include <QColorDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+
+#include <mutex>
+
+namespace {
+
+constexpr int VertPosMin = 0;
+constexpr int VertPosMax = 100;
+constexpr int MaxColorLineLength = 255;
+
+} // namespace
+
+QString FormatColor(QRgb color)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(qRed(color), 2, 16, QLatin1Char('0'))
+        .arg(qGreen(color), 2, 16, QLatin1Char('0'))
+        .arg(qBlue(color), 2, 16, QLatin1Char('0'));
+}
+
+CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(LoadText(TextId::SettingTitle));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    CDialogLayout layout(this, 8, 395, 210);
+    layout.Add(new QGroupBox(LoadText(TextId::TimelinesGroup)), IDC_STATIC, 7, 7, 131,
+               176);
+    m_list = layout.Add(new QListWidget, IDC_TIMELINES, 16, 19, 114, 156);
+    m_list->setSortingEnabled(false);
+    layout.Add(new QGroupBox(LoadText(TextId::DisplayGroup)), IDC_STATIC, 144, 7, 244, 176);
+    auto *vertPosLabel = layout.Add(new QLabel(LoadText(TextId::VertPosLabel)), IDC_STATIC,
+                                    173, 19, 65, 14);
+    vertPosLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_pVertPosEdit = layout.Add(new QLineEdit, IDC_VERT_POS, 238, 19, 40, 14);
+    vertPosLabel->setBuddy(m_pVertPosEdit);
+    m_spin = layout.Add(new CUpDownCtrl, IDC_VERT_POS_SPIN, 261, 12, 11, 14);
+    m_spin->SetBuddy(m_pVertPosEdit);
+    layout.Add(new QLabel(LoadText(TextId::PercentLabel)), IDC_STATIC, 282, 19, 33, 14)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *colorsLabel = layout.Add(new QLabel(LoadText(TextId::KeywordColorsLabel)),
+                                   IDC_STATIC, 153, 50, 200, 8);
+    m_edit = layout.Add(new QPlainTextEdit, IDC_KEYWORD_COLORS, 153, 60, 101, 115);
+    m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_edit->setTabChangesFocus(true);
+    colorsLabel->setBuddy(m_edit);
+    auto *help = layout.Add(
+        new QLabel(LoadText(TextId::KeywordColorsHelp)),
+        IDC_STATIC, 259, 60, 121, 99);
+    help->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    help->setWordWrap(true);
+    CDialogLayout::FitText(help);
+    auto *insertColor =
+        layout.Add(new QPushButton(LoadText(TextId::InsertColorButton)), IDC_INSERT_COLOR, 258, 161, 50, 14);
+    auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 283, 189, 50, 14);
+    ok->setDefault(true);
+    auto *cancel =
+        layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 339, 189, 50, 14);
+    layout.FinishTabOrder();
+
+    insertColor->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(insertColor, &QPushButton::clicked, this, &CSettingDlg::OnInsertColor);
+    connect(ok, &QPushButton::clicked, this, &CSettingDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
+
+    const CSettings &settings = CSettings::GetInstance();
+    m_nVertPos = settings.m_nVertPos;
+    m_strKeywordColors = settings.m_strKeywordColors;
+}
+
+void CSettingDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_bInitialized)
+        return;
+    m_bInitialized = true;
+    OnInitDialog();
+}
+
+void CSettingDlg::OnInitDialog()
+{
+    UpdateData(false);
+    m_spin->SetRange(VertPosMin, VertPosMax);
+    m_list->setFocus();
+    // The list fetch blocks in a modal dialog of its own; let this one reach the screen first.
+    QMetaObject::invokeMethod(this, &CSettingDlg::FillTimelines, Qt::QueuedConnection);
+}
+
+void CSettingDlg::FillTimelines()
+{
+    CListWaitDlg wait(this);
+    wait.exec();
+
+    const CSettings &settings = CSettings::GetInstance();
+    AddItem(TypeHome, QString(), LoadText(TextId::HomeTimeline), settings.m_bHome);
+    AddItem(TypeMention, QString(), LoadText(TextId::MentionsTimeline), settings.m_bMention);
+    for (const CListWaitDlg::CItem &item : wait.m_lists)
+        AddItem(TypeList, item.m_strId, item.m_strName, settings.ContainsListId(item.m_strId));
+}
+
+void CSettingDlg::AddItem(quint8 type, const QString &id, const QString &name, bool checked)
+{
+    m_items.append(CTLItem { type, id });
+    auto *line = new QListWidgetItem(name, m_list);
+    line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
+    line->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool CSettingDlg::UpdateData(bool save)
+{
+    if (!save) {
+        m_pVertPosEdit->setText(QString::number(m_nVertPos));
+        m_edit->setPlainText(m_strKeywordColors);
+        return true;
+    }
+
+    bool ok = false;
+    const int vertPos = m_pVertPosEdit->text().trimmed().toInt(&ok);
+    QString problem;
+    if (!ok)
+        problem = LoadText(TextId::EnterInteger);
+    else if (vertPos < VertPosMin || vertPos > VertPosMax)
+        problem = LoadText(TextId::EnterIntegerBetween)
+                      .arg(VertPosMin)
+                      .arg(VertPosMax);
+    if (!problem.isEmpty()) {
+        ShowMessageBox(this, problem);
+        m_pVertPosEdit->setFocus();
+        m_pVertPosEdit->selectAll();
+        return false;
+    }
+    m_nVertPos = vertPos;
+    m_strKeywordColors = m_edit->toPlainText();
+    return true;
+}
+
+void CSettingDlg::accept()
+{
+    OnOK();
+}
+
+void CSettingDlg::OnOK()
+{
+    if (!UpdateData(true))
+        return;
+
+    bool anyChecked = false;
+    for (int i = 0; i < m_list->count(); ++i)
+        anyChecked = anyChecked || m_list->item(i)->checkState() != Qt::Unchecked;
+    if (!anyChecked) {
+        ShowMessageBox(this, LoadText(TextId::NoTimelineChosen));
+        return;
+    }
+
+    {
+        CSettings &settings = CSettings::GetInstance();
+        std::lock_guard guard(settings);
+        settings.m_bHome = false;
+        settings.m_bMention = false;
+        settings.m_listIds.clear();
+        for (int i = 0; i < m_list->count() && i < m_items.size(); ++i) {
+            if (m_list->item(i)->checkState() == Qt::Unchecked)
+                continue;
+            const CTLItem &item = m_items.at(i);
+            if (item.m_nType == TypeHome)
+                settings.m_bHome = true;
+            else if (item.m_nType == TypeMention)
+                settings.m_bMention = true;
+            else if (item.m_nType == TypeList)
+                settings.m_listIds.append(item.m_strId);
+        }
+        settings.m_nVertPos = m_nVertPos;
+        settings.m_strKeywordColors = m_strKeywordColors;
+        settings.ParseKeywordColors();
+        settings.Serialize(true);
+    }
+    QDialog::accept();
+}
+
+void CSettingDlg::OnInsertColor()
+{
+    const QTextCursor cursor = m_edit->textCursor();
+    const QString line =
+        m_edit->document()->findBlock(cursor.selectionStart()).text().left(MaxColorLineLength);
+
+    QRgb initial = qRgb(0, 0, 0);
+    if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals >= 0)
+        ParseColor(line.mid(equals + 1), initial);
+
+    QColorDialog picker(QColor::fromRgb(initial), this);
+    picker.setOption(QColorDialog::DontUseNativeDialog);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    QTextCursor insertion = m_edit->textCursor();
+    insertion.insertText(FormatColor(picker.selectedColor().rgb()));
+    m_edit->setTextCursor(insertion);
+}

@@ -1,0 +1,170 @@
+#include "platform/Helpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(GetExeDirTest, IsTheTestProgramsFolderWithTrailingSlash)
+{
+    const QString dir = GetExeDir();
+    ASSERT_TRUE(dir.endsWith(u'/'));
+    EXPECT_EQ(QFileInfo(dir).canonicalFilePath(),
+              QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo::exists(dir + QCoreApplication::applicationFilePath().section(u'/', -1)));
+}
+
+TEST(GetExeDirTest, SameTextFromManyThreads)
+{
+    const QString first = GetExeDir();
+    std::vector<QString> seen(4);
+    std::vector<std::thread> threads;
+    for (auto &slot : seen)
+        threads.emplace_back([&slot] { slot = GetExeDir(); });
+    for (auto &thread : threads)
+        thread.join();
+    for (const auto &dir : seen)
+        EXPECT_EQ(dir, first);
+}
+
+class DeleteFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(temp.isValid()); }
+    QString Path(const QString &name) const { return temp.path() + u'/' + name; }
+    void MakeTree(const QString &root)
+    {
+        ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
+        WriteFile(root + "/a.png", "icon");
+        WriteFile(root + "/sub/deeper/b.jpg", "icon");
+    }
+    QTemporaryDir temp;
+};
+
+TEST_F(DeleteFolderTest, RemovesTreeWithOrWithoutTrailingSlash)
+{
+    for (const char *suffix : { "", "/" }) {
+        SCOPED_TRACE(suffix);
+        const QString root = Path("Icons");
+        MakeTree(root);
+        DeleteFolder(root + suffix);
+        EXPECT_FALSE(QFileInfo::exists(root));
+    }
+}
+
+TEST_F(DeleteFolderTest, LeavesFilesAndMissingPathsAlone)
+{
+    WriteFile(Path("plain"), "keep");
+    DeleteFolder(Path("plain"));
+    DeleteFolder(Path("plain/"));
+    DeleteFolder(Path("missing"));
+    DeleteFolder(QString());
+    EXPECT_TRUE(QFileInfo::exists(Path("plain")));
+}
+
+TEST_F(DeleteFolderTest, NeverFollowsLinksOutOfTheFolder)
+{
+    const QString outside = Path("outside");
+    MakeTree(outside);
+    const QString root = Path("Icons");
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_EQ(symlink(outside.toLocal8Bit().constData(), (root + "/link").toLocal8Bit().constData()),
+              0);
+    // A link to a folder given as the folder itself is not a folder of ours either.
+    const QString linkToOutside = Path("alias");
+    ASSERT_EQ(symlink(outside.toLocal8Bit().constData(), linkToOutside.toLocal8Bit().constData()),
+              0);
+
+    DeleteFolder(linkToOutside);
+    DeleteFolder(root);
+
+    EXPECT_FALSE(QFileInfo::exists(root));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/a.png"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/sub/deeper/b.jpg"));
+}
+
+struct SplitCase
+{
+    const char *name;
+    QString text;
+    QString separator;
+    bool trim;
+    QStringList expected;
+};
+
+class SplitStringTest : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(SplitStringTest, Splits)
+{
+    const SplitCase &c = GetParam();
+    QStringList result { QStringLiteral("stale") };
+    SplitString(result, c.text, c.separator, c.trim);
+    EXPECT_EQ(result, c.expected) << result.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitStringTest,
+    ::testing::Values(
+        SplitCase { "EmptyTextGivesNothing", "", ",", true, {} },
+        SplitCase { "TrailingSeparatorGivesEmptyLast", "a,", ",", false, { "a", "" } },
+        SplitCase { "TrimRemovesSpacesAround", " a , b ", ",", true, { "a", "b" } },
+        SplitCase { "NoTrimKeepsSpaces", " a , b ", ",", false, { " a ", " b " } },
+        SplitCase { "TwoSeparatorsGiveEmptyBetween", "1,,2", ",", true, { "1", "", "2" } },
+        SplitCase { "OnlySeparator", ",", ",", false, { "", "" } },
+        SplitCase { "LineBreaks", "x=#ff0000\r\ny=#00ff00", "\r\n", false,
+                    { "x=#ff0000", "y=#00ff00" } },
+        SplitCase { "DoubleLineBreakGivesEmptyLine", "x\r\n\r\ny", "\r\n", false,
+                    { "x", "", "y" } },
+        SplitCase { "LoneLineFeedIsNoSeparator", "x\ny", "\r\n", false, { "x\ny" } },
+        SplitCase { "FullWidthSpaceAndTabsTrimmed", QString::fromUtf8("\u3000\t12 ,\u300034\n"),
+                    ",", true, { "12", "34" } },
+        SplitCase { "InnerFullWidthSpaceKept", QString::fromUtf8("a\u3000b"), ",", true,
+                    { QString::fromUtf8("a\u3000b") } },
+        SplitCase { "LoneSurrogateKeptWhenTrimmed", QString(QChar(0xD800)) + u' ', ",", true,
+                    { QString(QChar(0xD800)) } },
+        SplitCase { "EmptySeparatorKeepsTextWhole", "a,b", "", false, { "a,b" } }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(IsSameStringArrayTest, ComparesExactlyInOrder)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList a, b;
+        bool same;
+    } cases[] = {
+        { "BothEmpty", {}, {}, true },
+        { "Equal", { "1", "2" }, { "1", "2" }, true },
+        { "OtherOrder", { "1", "2" }, { "2", "1" }, false },
+        { "CaseDiffers", { "list" }, { "List" }, false },
+        { "CountDiffers", { "1" }, { "1", "" }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsSameStringArray(c.a, c.b), c.same);
+        EXPECT_EQ(IsSameStringArray(c.b, c.a), c.same);
+    }
+}
+
+}

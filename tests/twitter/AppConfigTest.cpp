@@ -1,0 +1,171 @@
+#include "twitter/AppConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+const char *const EnvironmentNames[] = {
+    "CORVANE_API_BASE",
+    "CORVANE_CONSUMER_KEY",
+    "CORVANE_CONSUMER_SECRET",
+};
+
+class AppConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : EnvironmentNames)
+            qunsetenv(name);
+        ASSERT_TRUE(m_dir.isValid());
+        m_strPath = m_dir.filePath(QStringLiteral("corvane.conf"));
+    }
+    void TearDown() override
+    {
+        for (const char *name : EnvironmentNames)
+            qunsetenv(name);
+    }
+
+    void WriteConf(const QByteArray &content)
+    {
+        QFile file(m_strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+    }
+
+    QTemporaryDir m_dir;
+    QString m_strPath;
+};
+
+const QByteArray CompleteConf = "# test service\n"
+                                "api_base = http://127.0.0.1:8080/\n"
+                                "consumer_key=ckey0123456789abcdefgh\n"
+                                "\n"
+                                "consumer_secret= csecret=with=equals \r\n";
+
+TEST_F(AppConfigTest, ReadsFileAndEnvironment)
+{
+    struct CCase
+    {
+        const char *m_pName;
+        const char *m_pConf; // null: no file at all
+        std::map<std::string, QByteArray> m_environment;
+        CAppConfig::Error m_nError;
+        std::string m_strApiBase {};
+        std::string m_strKey {};
+        std::string m_strSecret {};
+    };
+    const CCase cases[] = {
+        { "complete file", CompleteConf.constData(), {}, CAppConfig::Error::None,
+            "http://127.0.0.1:8080", "ckey0123456789abcdefgh", "csecret=with=equals" },
+        { "environment overrides file", CompleteConf.constData(),
+            { { "CORVANE_API_BASE", "https://api.example.test" },
+                { "CORVANE_CONSUMER_KEY", "envkey" }, { "CORVANE_CONSUMER_SECRET", "envsecret" } },
+            CAppConfig::Error::None, "https://api.example.test", "envkey", "envsecret" },
+        { "empty environment value leaves the file's", CompleteConf.constData(),
+            { { "CORVANE_CONSUMER_KEY", "" } }, CAppConfig::Error::None, "http://127.0.0.1:8080",
+            "ckey0123456789abcdefgh", "csecret=with=equals" },
+        { "environment alone without a file", nullptr,
+            { { "CORVANE_API_BASE", "http://localhost:1234" }, { "CORVANE_CONSUMER_KEY", "k" },
+                { "CORVANE_CONSUMER_SECRET", "s" } },
+            CAppConfig::Error::None, "http://localhost:1234", "k", "s" },
+        { "byte order mark before the first name",
+            "\xEF\xBB\xBF"
+            "api_base=http://h\nconsumer_key=k\nconsumer_secret=s\n",
+            {}, CAppConfig::Error::None, "http://h", "k", "s" },
+        { "no file, no environment", nullptr, {}, CAppConfig::Error::MissingApiBase },
+        { "missing key", "api_base=http://h\nconsumer_secret=s\n", {},
+            CAppConfig::Error::MissingConsumerKey },
+        { "empty key", "api_base=http://h\nconsumer_key=\nconsumer_secret=s\n", {},
+            CAppConfig::Error::MissingConsumerKey },
+        { "missing secret", "api_base=http://h\nconsumer_key=k\n", {},
+            CAppConfig::Error::MissingConsumerSecret },
+        { "secret only in the environment", "api_base=http://h\nconsumer_key=k\n",
+            { { "CORVANE_CONSUMER_SECRET", "s" } }, CAppConfig::Error::None, "http://h", "k", "s" },
+        { "line without '='", "api_base=http://h\nconsumer_key k\n", {},
+            CAppConfig::Error::BadLine },
+        { "unknown names ignored",
+            "api_base=http://h\ncolour=red\nconsumer_key=k\n"
+            "consumer_secret=s\n",
+            {}, CAppConfig::Error::None, "http://h", "k", "s" },
+        { "api base with a path", "api_base=http://h/1\nconsumer_key=k\nconsumer_secret=s\n", {},
+            CAppConfig::Error::BadApiBase },
+        { "api base with a query",
+            "api_base=http://h/?a=b\nconsumer_key=k\n"
+            "consumer_secret=s\n",
+            {}, CAppConfig::Error::BadApiBase },
+        { "api base of another scheme", "api_base=ftp://h\nconsumer_key=k\nconsumer_secret=s\n", {},
+            CAppConfig::Error::BadApiBase },
+        { "api base without a host", "api_base=http://\nconsumer_key=k\nconsumer_secret=s\n", {},
+            CAppConfig::Error::BadApiBase },
+        { "api base with a bad port",
+            "api_base=http://h:99999\nconsumer_key=k\n"
+            "consumer_secret=s\n",
+            {}, CAppConfig::Error::BadApiBase },
+        { "api base with https and port",
+            "api_base=HTTPS://Api.Example.Test:8443\n"
+            "consumer_key=k\nconsumer_secret=s\n",
+            {}, CAppConfig::Error::None, "https://api.example.test:8443", "k", "s" },
+    };
+    for (const CCase &c : cases) {
+        SCOPED_TRACE(c.m_pName);
+        QFile::remove(m_strPath);
+        if (c.m_pConf)
+            WriteConf(c.m_pConf);
+        for (const char *name : EnvironmentNames)
+            qunsetenv(name);
+        for (const auto &[name, value] : c.m_environment)
+            qputenv(name.c_str(), value);
+
+        CAppConfig config;
+        EXPECT_EQ(config.Load(m_strPath), c.m_nError == CAppConfig::Error::None);
+        EXPECT_EQ(config.GetError(), c.m_nError);
+        if (c.m_nError == CAppConfig::Error::None) {
+            EXPECT_EQ(config.GetApiBase(), c.m_strApiBase);
+            EXPECT_EQ(config.GetConsumerKey(), c.m_strKey);
+            EXPECT_EQ(config.GetConsumerSecret(), c.m_strSecret);
+            EXPECT_TRUE(config.GetErrorText().isEmpty());
+        } else {
+            EXPECT_FALSE(config.GetErrorText().isEmpty());
+        }
+    }
+}
+
+TEST_F(AppConfigTest, ErrorTextNamesTheSettingButNeverAValue)
+{
+    WriteConf("api_base=http://h\nconsumer_key=visiblekey\n");
+    CAppConfig config;
+    ASSERT_FALSE(config.Load(m_strPath));
+    const QString text = config.GetErrorText();
+    EXPECT_TRUE(text.contains(QLatin1String("CORVANE_CONSUMER_SECRET")));
+    EXPECT_TRUE(text.contains(QLatin1String("consumer_secret")));
+    EXPECT_FALSE(text.contains(QLatin1String("visiblekey")));
+}
+
+TEST_F(AppConfigTest, UnreadableFileIsAnError)
+{
+    // A folder in the file's place cannot be read as a file, even by root.
+    QDir().mkpath(m_strPath);
+    qputenv("CORVANE_API_BASE", "http://h");
+    qputenv("CORVANE_CONSUMER_KEY", "k");
+    qputenv("CORVANE_CONSUMER_SECRET", "s");
+    CAppConfig config;
+    EXPECT_FALSE(config.Load(m_strPath));
+    EXPECT_EQ(config.GetError(), CAppConfig::Error::Unreadable);
+}
+
+TEST_F(AppConfigTest, DefaultPathIsNextToTheExecutable)
+{
+    EXPECT_TRUE(CAppConfig::DefaultPath().endsWith(QLatin1String("/corvane.conf")));
+    EXPECT_TRUE(CAppConfig::DefaultPath().startsWith(QCoreApplication::applicationDirPath()));
+}
+
+} // namespace

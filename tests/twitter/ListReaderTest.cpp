@@ -1,0 +1,55 @@
+#include "twitter/ListReader.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ReadFixture(const QString &name)
+{
+    QFile file(QStringLiteral(CORVANE_TEST_DATA "/xml/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList Describe(const CListItems &lists)
+{
+    QStringList described;
+    for (const CListItem &list : lists)
+        described.append(list.m_strId + u'=' + list.m_strName);
+    return described;
+}
+
+TEST(ReadListsTest, Fixtures)
+{
+    const struct
+    {
+        const char *name;
+        QString file;
+        QStringList lists;
+    } cases[] = {
+        { "outer element in any case; other names, empty names and missing ids skipped",
+          u"lists.xml"_qs, { u"40100001=友達"_qs, u"40100003=News & 天気"_qs } },
+        { "a document that does not parse yields none, not what was read before the fault",
+          u"lists-unparseable.xml"_qs, {} },
+        { "the service's error document", u"error.xml"_qs, {} },
+    };
+    for (const auto &c : cases) {
+        const QString document = ReadFixture(c.file);
+        ASSERT_FALSE(document.isEmpty()) << c.name;
+        EXPECT_EQ(Describe(ReadLists(document)), c.lists) << c.name;
+    }
+}
+
+TEST(ReadListsTest, BodiesWithoutLists)
+{
+    for (const QString &body : { QString(), u"<lists_list></lists_list>"_qs,
+                                 u"<lists><list><id>1</id><name>a</name></list></lists>"_qs,
+                                 u"No such user."_qs }) {
+        EXPECT_TRUE(ReadLists(body).isEmpty()) << body.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+#include "display/Tweets.h"
+#include "settings/Settings.h"
+#include "twitter/AppConfigStore.h"
+#include "ui/LoginDlg.h"
+#include "ui/MessageBox.h"
+#include "ui/resource.h"
+#include "DialogTest.h"
+#include "ScopedConfigHome.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace DialogTest;
+
+namespace {
+
+QStringList DrainQueue()
+{
+    QStringList texts;
+    while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
+        texts << (tweet->m_bSystem ? QStringLiteral("system:") : QString()) + tweet->m_strText;
+    return texts;
+}
+
+void PushTweet(const QString &text)
+{
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strName = QStringLiteral("hanako_y");
+    tweet->m_strText = text;
+    CTweets::GetInstance().Push(std::move(tweet));
+}
+
+class LoginDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTweets::GetInstance().Clear();
+        // No application configuration: the poller's requests fail at once and quietly.
+        for (const char *name : { "CORVANE_API_BASE", "CORVANE_CONSUMER_KEY",
+                                  "CORVANE_CONSUMER_SECRET" })
+            qunsetenv(name);
+        SetAccount(QString(), QString(), QString());
+    }
+
+    void TearDown() override { CTweets::GetInstance().Clear(); }
+
+    static void SetAccount(const QString &token, const QString &secret, const QString &name)
+    {
+        CSettings &settings = CSettings::GetInstance();
+        settings.SetOAuthToken(token);
+        settings.SetOAuthTokenSecret(secret);
+        settings.SetScreenName(name);
+    }
+
+    // The band's own thread would take queued tweets away while the test looks at the queue.
+    static std::unique_ptr<CLoginDlg> OpenWindow()
+    {
+        auto dlg = std::make_unique<CLoginDlg>();
+        dlg->GetMessageDlg().Stop();
+        dlg->show();
+        return dlg;
+    }
+
+    static QPushButton *Button(CLoginDlg &dlg, int id) { return Control<QPushButton>(&dlg, id); }
+
+    static QString EnabledButtons(CLoginDlg &dlg)
+    {
+        QStringList enabled;
+        for (int id : { IDC_START, IDC_STOP, IDC_SETTING, IDC_AUTHORIZE }) {
+            if (Button(dlg, id)->isEnabled())
+                enabled << QString::number(id);
+        }
+        return enabled.join(QLatin1Char(' '));
+    }
+
+    ScopedConfigHome m_configHome;
+    MessageRecorder m_recorder;
+    QStringList &m_messages = m_recorder.m_messages;
+};
+
+TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
+{
+    struct Case
+    {
+        const char *name;
+        bool polling;
+        bool authorized;
+        CLoginDlg::CButtonStates expected;
+    };
+    const Case cases[] = {
+        { "not authorized", false, false, { true, false, false, false } },
+        { "authorized, stopped", false, true, { true, true, false, true } },
+        { "authorized, polling", true, true, { false, false, true, true } },
+        { "polling after the token went", true, false, { false, false, true, false } },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CLoginDlg::GetButtonStates(c.polling, c.authorized), c.expected) << c.name;
+
+    // A token without its secret is no authorization.
+    SetAccount(QStringLiteral("token"), QString(), QStringLiteral("corvane_demo"));
+    auto half = OpenWindow();
+    EXPECT_EQ(EnabledButtons(*half), QStringLiteral("1007"));
+    half->reject();
+
+    SetAccount(QString(), QString(), QString());
+    auto dlg = OpenWindow();
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
+    EXPECT_TRUE(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text().isEmpty());
+    dlg->reject();
+
+    SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
+    dlg = OpenWindow();
+    EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
+              QStringLiteral("corvane_demo"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007"));
+    Button(*dlg, IDC_START)->click();
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1004 1005"));
+    Button(*dlg, IDC_STOP)->click();
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007"));
+    dlg->reject();
+}
+
+TEST_F(LoginDlgTest, CaptionAndSystemMessages)
+{
+    auto dlg = OpenWindow();
+    // The test program carries version strings of its own (see VersionInfoTest).
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("corvane_unit_tests Ver.9.87"));
+    EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // The greeting may already be on the band; a system message goes to the head of the queue
+    // and is taken even while polling is stopped.
+    DrainQueue();
+    PushTweet(QStringLiteral("ordinary"));
+    dlg->AddSystemTweet(QStringLiteral("お知らせ"));
+    std::unique_ptr<CTweet> message = CTweets::GetInstance().Pop(false);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->m_bSystem);
+    EXPECT_EQ(message->m_strName, QStringLiteral("システム"));
+    EXPECT_EQ(message->m_strText, QStringLiteral("お知らせ"));
+    ASSERT_NE(message->m_pImage, nullptr);
+    EXPECT_FALSE(message->m_pImage->isNull());
+    EXPECT_EQ(CTweets::GetInstance().Pop(false), nullptr);
+    dlg->reject();
+}
+
+TEST_F(LoginDlgTest, StartAndStopKeepQueuedTweets)
+{
+    SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
+    auto dlg = OpenWindow();
+    DrainQueue();
+    PushTweet(QStringLiteral("first"));
+    PushTweet(QStringLiteral("second"));
+
+    Button(*dlg, IDC_START)->click();
+    EXPECT_TRUE(dlg->IsPolling());
+    EXPECT_TRUE(dlg->GetMessageDlg().m_bStarted);
+    EXPECT_TRUE(dlg->GetStatusPopThread().IsRunning());
+    // A second Start while polling changes nothing.
+    dlg->OnStart();
+    EXPECT_TRUE(dlg->IsPolling());
+
+    Button(*dlg, IDC_STOP)->click();
+    EXPECT_FALSE(dlg->IsPolling());
+    EXPECT_FALSE(dlg->GetMessageDlg().m_bStarted);
+    EXPECT_FALSE(dlg->GetStatusPopThread().IsRunning());
+    dlg->OnStop();
+    EXPECT_FALSE(dlg->IsPolling());
+
+    EXPECT_EQ(DrainQueue(), QStringList({ "first", "second" }));
+    dlg->reject();
+}
+
+TEST_F(LoginDlgTest, EnterDoesNothingEscapeAndCloseBoxEnd)
+{
+    SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
+    for (const bool closeBox : { false, true }) {
+        auto dlg = OpenWindow();
+        QList<int> finished;
+        QObject::connect(dlg.get(), &QDialog::finished, [&](int result) { finished << result; });
+        Button(*dlg, IDC_START)->setFocus();
+        for (int key : { Qt::Key_Return, Qt::Key_Enter }) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                                : dlg.get(),
+                                    &press);
+        }
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->IsPolling());
+        EXPECT_EQ(finished.count(), 0);
+
+        Button(*dlg, IDC_START)->click();
+        if (closeBox) {
+            dlg->close();
+        } else {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(dlg.get(), &escape);
+        }
+        ASSERT_EQ(finished.count(), 1) << closeBox;
+        EXPECT_EQ(finished.at(0), int(QDialog::Rejected));
+        EXPECT_FALSE(dlg->isVisible());
+        // Its end takes the tray icon away and stops both workers.
+        EXPECT_EQ(dlg->GetTrayIcon(), nullptr);
+        EXPECT_FALSE(dlg->GetStatusPopThread().IsRunning());
+        EXPECT_FALSE(dlg->GetMessageDlg().IsRunning());
+    }
+}
+
+TEST_F(LoginDlgTest, TrayMenuShowsAndEnds)
+{
+    auto dlg = OpenWindow();
+    ASSERT_NE(dlg->GetTrayIcon(), nullptr);
+    QMenu *menu = dlg->GetTrayIcon()->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("画面の表示(&S)"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("終了(&X)"));
+    EXPECT_EQ(dlg->GetTrayIcon()->toolTip(), QStringLiteral("corvane_unit_tests"));
+
+    dlg->hide();
+    dlg->OnTrayNotify(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->hide();
+    actions[0]->trigger();
+    EXPECT_TRUE(dlg->isVisible());
+
+    QList<int> finished;
+    QObject::connect(dlg.get(), &QDialog::finished, [&](int result) { finished << result; });
+    actions[2]->trigger();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(dlg->GetTrayIcon(), nullptr);
+}
+
+TEST_F(LoginDlgTest, MinimiseWithoutTrayKeepsTheWindowReachable)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    auto dlg = OpenWindow();
+    dlg->setWindowState(Qt::WindowMinimized);
+    WaitUntil([] { return false; }, 100);
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->reject();
+}
+
+TEST_F(LoginDlgTest, AuthorizationWithoutConsumerKeyTellsTheUser)
+{
+    qputenv("CORVANE_API_BASE", "http://127.0.0.1:9");
+    CAppConfigStore::GetInstance().Reload();
+    auto dlg = OpenWindow();
+    Button(*dlg, IDC_AUTHORIZE)->click();
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains(QStringLiteral("コンシューマーキーが設定されていません")))
+        << m_messages[0].toStdString();
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
+    dlg->reject();
+    qunsetenv("CORVANE_API_BASE");
+}
+
+} // namespace

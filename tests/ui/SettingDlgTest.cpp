@@ -1,0 +1,228 @@
+#include "settings/Settings.h"
+#include "twitter/AppConfigStore.h"
+#include "ui/resource.h"
+#include "ui/SettingDlg.h"
+#include "DialogTest.h"
+
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace DialogTest;
+
+namespace {
+
+class SettingDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The list fetch fails at once: nothing listens on port 1.
+        qputenv("CORVANE_API_BASE", "http://127.0.0.1:1");
+        qputenv("CORVANE_CONSUMER_KEY", "key");
+        qputenv("CORVANE_CONSUMER_SECRET", "secret");
+        CAppConfigStore::GetInstance().Reload();
+        CSettings &settings = CSettings::GetInstance();
+        settings.m_bHome = true;
+        settings.m_bMention = false;
+        settings.m_listIds = QStringList { QStringLiteral("40100002") };
+        settings.m_nVertPos = 50;
+        settings.m_strKeywordColors.clear();
+    }
+
+    // Shows the dialog and waits until its timeline list is filled.
+    void Open(CSettingDlg &dlg)
+    {
+        dlg.show();
+        ASSERT_TRUE(WaitUntil([&] { return dlg.m_list->count() >= 2; }));
+    }
+
+    QListWidget *Timelines(CSettingDlg &dlg) { return Control<QListWidget>(&dlg, IDC_TIMELINES); }
+    QLineEdit *VertPos(CSettingDlg &dlg) { return Control<QLineEdit>(&dlg, IDC_VERT_POS); }
+    QPlainTextEdit *Rules(CSettingDlg &dlg)
+    {
+        return Control<QPlainTextEdit>(&dlg, IDC_KEYWORD_COLORS);
+    }
+    void ClickOk(CSettingDlg &dlg) { Control<QPushButton>(&dlg, IDOK)->click(); }
+
+    MessageRecorder m_messages;
+};
+
+} // namespace
+
+TEST_F(SettingDlgTest, FailedFetchOffersOnlyTheFixedLinesAndOkDropsSavedLists)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    QListWidget *list = Timelines(dlg);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("ホーム"));
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("自分宛"));
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(VertPos(dlg)->text(), QStringLiteral("50"));
+    EXPECT_TRUE(Rules(dlg)->toPlainText().isEmpty());
+
+    ClickOk(dlg);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    const CSettings &settings = CSettings::GetInstance();
+    EXPECT_TRUE(settings.m_bHome);
+    EXPECT_FALSE(settings.m_bMention);
+    EXPECT_TRUE(settings.m_listIds.isEmpty());
+}
+
+TEST_F(SettingDlgTest, PositionIsValidatedBeforeAnythingIsApplied)
+{
+    struct Case
+    {
+        QString typed;
+        QString message; // empty: accepted
+    };
+    const Case cases[] = {
+        { QStringLiteral("100"), QString() },
+        { QStringLiteral("0"), QString() },
+        { QStringLiteral("101"), QStringLiteral("Please enter an integer between 0 and 100.") },
+        { QStringLiteral("-1"), QStringLiteral("Please enter an integer between 0 and 100.") },
+        { QString(), QStringLiteral("Please enter an integer.") },
+        { QStringLiteral("5x"), QStringLiteral("Please enter an integer.") },
+        { QStringLiteral("９"), QStringLiteral("Please enter an integer.") },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.typed.toStdString());
+        SetUp();
+        m_messages.m_messages.clear();
+        CSettingDlg dlg;
+        Open(dlg);
+        Timelines(dlg)->item(1)->setCheckState(Qt::Checked);
+        VertPos(dlg)->setText(testCase.typed);
+        ClickOk(dlg);
+
+        const CSettings &settings = CSettings::GetInstance();
+        if (testCase.message.isEmpty()) {
+            EXPECT_TRUE(m_messages.m_messages.isEmpty());
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(settings.m_nVertPos, testCase.typed.toInt());
+        } else {
+            EXPECT_EQ(m_messages.m_messages, QStringList { testCase.message });
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(VertPos(dlg)->selectedText(), testCase.typed);
+            EXPECT_EQ(settings.m_nVertPos, 50);
+            EXPECT_FALSE(settings.m_bMention);
+        }
+    }
+}
+
+TEST_F(SettingDlgTest, NoCheckedTimelineIsRefused)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    Timelines(dlg)->item(0)->setCheckState(Qt::Unchecked);
+    ClickOk(dlg);
+    EXPECT_EQ(m_messages.m_messages,
+              QStringList { QStringLiteral("タイムラインの表示を設定してください。") });
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(CSettings::GetInstance().m_bHome);
+    EXPECT_EQ(CSettings::GetInstance().m_listIds, QStringList { QStringLiteral("40100002") });
+}
+
+TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
+{
+    for (const bool confirm : { true, false }) {
+        SCOPED_TRACE(confirm);
+        SetUp();
+        CSettingDlg dlg;
+        Open(dlg);
+        Timelines(dlg)->item(0)->setCheckState(Qt::Unchecked);
+        Timelines(dlg)->item(1)->setCheckState(Qt::Checked);
+        VertPos(dlg)->setText(QStringLiteral(" 75 "));
+        Rules(dlg)->setPlainText(QStringLiteral("@rivedidizav=#ff0000\nnews=#00ff00"));
+        if (confirm)
+            ClickOk(dlg);
+        else
+            PressKey(&dlg, Qt::Key_Escape);
+
+        EXPECT_FALSE(dlg.isVisible());
+        const CSettings &settings = CSettings::GetInstance();
+        EXPECT_EQ(settings.m_bHome, !confirm);
+        EXPECT_EQ(settings.m_bMention, confirm);
+        EXPECT_EQ(settings.m_nVertPos, confirm ? 75 : 50);
+        EXPECT_EQ(settings.m_strKeywordColors,
+                  confirm ? QStringLiteral("@rivedidizav=#ff0000\nnews=#00ff00") : QString());
+        EXPECT_EQ(settings.m_listIds.isEmpty(), confirm);
+    }
+}
+
+TEST_F(SettingDlgTest, UpDownStepsTheNumberWithinItsRange)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    QLineEdit *edit = VertPos(dlg);
+    edit->setText(QStringLiteral("99"));
+    PressKey(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->text(), QStringLiteral("100"));
+    PressKey(edit, Qt::Key_Up);
+    EXPECT_EQ(edit->text(), QStringLiteral("100"));
+    edit->setText(QStringLiteral("0"));
+    PressKey(edit, Qt::Key_Down);
+    EXPECT_EQ(edit->text(), QStringLiteral("0"));
+}
+
+TEST_F(SettingDlgTest, InsertColorStartsFromTheLinesColourAndInsertsAtTheCaret)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QColor expectedInitial;
+        QColor chosen;
+        QString expectedText;
+    };
+    const Case cases[] = {
+        { "rule line preselects its colour", QStringLiteral("@rivedidizav=#ff0000"),
+          QColor(255, 0, 0), QColor(0, 0, 255), QStringLiteral("@rivedidizav=#ff0000#0000ff") },
+        { "empty line starts from black", QString(), QColor(0, 0, 0), QColor(0, 0, 0),
+          QStringLiteral("#000000") },
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CSettingDlg dlg;
+        Open(dlg);
+        QPlainTextEdit *rules = Rules(dlg);
+        rules->setPlainText(testCase.text);
+        rules->moveCursor(QTextCursor::End);
+
+        QColor initial;
+        QTimer::singleShot(0, [&] {
+            auto *picker = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            initial = picker->currentColor();
+            picker->setCurrentColor(testCase.chosen);
+            picker->accept();
+        });
+        Control<QPushButton>(&dlg, IDC_INSERT_COLOR)->click();
+
+        EXPECT_EQ(initial, testCase.expectedInitial);
+        EXPECT_EQ(rules->toPlainText(), testCase.expectedText);
+    }
+}
+
+TEST_F(SettingDlgTest, CancelledPickerChangesNothing)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    Rules(dlg)->setPlainText(QStringLiteral("a=#123456"));
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    Control<QPushButton>(&dlg, IDC_INSERT_COLOR)->click();
+    EXPECT_EQ(Rules(dlg)->toPlainText(), QStringLiteral("a=#123456"));
+}
+
+TEST(FormatColorTest, LowerCaseHexOfRedGreenBlue)
+{
+    EXPECT_EQ(FormatColor(qRgb(0xAB, 0x0C, 0xFF)), QStringLiteral("#ab0cff"));
+    EXPECT_EQ(FormatColor(qRgba(0, 0, 0, 0)), QStringLiteral("#000000"));
+}
