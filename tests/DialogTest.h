@@ -33,6 +33,12 @@ inline bool WaitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
     return true;
 }
 
+// Runs the event loop for ms, for a check that something did not happen meanwhile.
+inline void WaitWhileNothingHappens(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
 // QTest::keyClicks aborts on non-ASCII text in this Qt; one key event carrying the text works.
 inline void TypeText(QWidget *control, const QString &text)
 {

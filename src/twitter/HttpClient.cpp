@@ -1,6 +1,8 @@
 #include "twitter/HttpClient.h"
 
+#include <QLoggingCategory>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -11,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Off unless enabled; the path, the status and the failure of each request.
+Q_LOGGING_CATEGORY(lcNet, "corvane.net", QtWarningMsg)
 
 constexpr long PieceSize = 0x10000;
 constexpr long ConnectTimeoutS = 60;
@@ -90,6 +95,7 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 
     bool stopped = false;
+    CURLcode result = CURLE_OK;
     if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
         int running = 1;
         while (running) {
@@ -102,10 +108,22 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
             if (running && curl_multi_poll(multi, nullptr, 0, PollMs, nullptr) != CURLM_OK)
                 break;
         }
+        // Before the handle leaves: removing it drops its message.
+        int queued = 0;
+        if (const CURLMsg *message = curl_multi_info_read(multi, &queued);
+            message != nullptr && message->msg == CURLMSG_DONE)
+            result = message->data.result;
         curl_multi_remove_handle(multi, easy);
     }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
+    // The query carries the signature and the token: never logged.
+    qCDebug(lcNet).noquote() << QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                        .toString()
+                             << "status" << status
+                             << (stopped ? "stopped" : curl_easy_strerror(result));
 
     if (stopped || transfer.m_bTooLarge || transfer.m_bWriteFailed)
         return false;

@@ -150,7 +150,7 @@ TEST_F(ControlWindowTest, SettingsConfirmedUnchangedKeepPollerAndQueue)
 
     EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
     // A restart would poll again within a moment; the next regular poll is a minute away.
-    WaitUntil([] { return false; }, 500);
+    WaitWhileNothingHappens(500);
     EXPECT_TRUE(HomeRequests().isEmpty());
     const QStringList texts = DrainQueue();
     ASSERT_EQ(texts.size(), queued + 1);
@@ -204,7 +204,7 @@ TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
             Button(IDC_STOP)->click();
             RememberIcons();
         } else {
-            WaitUntil([] { return false; }, 300);
+            WaitWhileNothingHappens(300);
             EXPECT_TRUE(HomeRequests().isEmpty());
         }
     }
@@ -225,7 +225,7 @@ TEST_F(ControlWindowTest, SettingsCancelledChangeNothing)
     EXPECT_FALSE(CSettings::GetInstance().m_bMention);
     EXPECT_EQ(CSettings::GetInstance().m_nVertPos, vertPos);
     EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
-    WaitUntil([] { return false; }, 500);
+    WaitWhileNothingHappens(500);
     EXPECT_TRUE(HomeRequests().isEmpty());
     const QStringList texts = DrainQueue();
     EXPECT_EQ(texts.size(), queued);

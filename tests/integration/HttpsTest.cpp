@@ -1,14 +1,24 @@
 #include "integration/ApiSim.h"
 #include "twitter/HttpClient.h"
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+QStringList g_netLog;
+
+void RecordNetLog(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (QLatin1String(context.category) == QLatin1String("corvane.net"))
+        g_netLog.append(text);
+}
 
 // An https URL is fetched over TLS on the port it names, and a certificate nobody vouches for
 // ends the request before anything is asked.
@@ -31,9 +41,18 @@ TEST(HttpsTest, UntrustedCertificateIsRefused)
     const QString port = QString::fromLatin1(server.readLine()).trimmed();
     ASSERT_FALSE(port.isEmpty());
 
+    g_netLog.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.net.debug=true"));
+    const QtMessageHandler previousHandler = qInstallMessageHandler(RecordNetLog);
     std::string body;
     EXPECT_FALSE(FetchUrl(QStringLiteral("https://127.0.0.1:%1/secret").arg(port), body));
+    qInstallMessageHandler(previousHandler);
+    QLoggingCategory::setFilterRules(QString());
     EXPECT_TRUE(body.empty());
+    // Refused for the certificate, not for a missing store of trusted ones.
+    ASSERT_EQ(g_netLog.size(), 1);
+    EXPECT_TRUE(g_netLog[0].contains(QLatin1String(curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION))))
+        << g_netLog[0].toStdString();
 
     QByteArray log;
     while (!log.contains("handshake failed") && server.waitForReadyRead(5000))

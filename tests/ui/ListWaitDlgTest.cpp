@@ -76,7 +76,7 @@ TEST(ListWaitDlgTest, ClosesOnceHoweverTheWorkerEnds)
         dlg.m_bRelease = true;
         ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }));
         // Let any further completion message arrive.
-        WaitUntil([] { return false; }, 100);
+        WaitWhileNothingHappens(100);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         ASSERT_EQ(dlg.m_lists.size(), 1);

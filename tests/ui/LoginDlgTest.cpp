@@ -243,7 +243,7 @@ TEST_F(LoginDlgTest, MinimiseWithoutTrayKeepsTheWindowReachable)
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     auto dlg = OpenWindow();
     dlg->setWindowState(Qt::WindowMinimized);
-    WaitUntil([] { return false; }, 100);
+    WaitWhileNothingHappens(100);
     EXPECT_TRUE(dlg->isVisible());
     dlg->reject();
 }
