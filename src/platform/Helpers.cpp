@@ -2,10 +2,18 @@
 
 #include "platform/WideCType.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +38,23 @@ QString TrimWideSpace(const QString &text)
     while (end > begin && IsWideSpace(text[end - 1].unicode()))
         --end;
     return text.sliced(begin, end - begin);
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
 }
 
 }
@@ -87,4 +112,45 @@ bool IsSameStringArray(const QStringList &a, const QStringList &b)
             return false;
     }
     return true;
+}
+
+bool ReplaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // The rename itself becomes durable with the folder's entry.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+QString GetUserConfigDir()
+{
+    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(folder)) {
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) {
+            if (const passwd *entry = getpwuid(getuid()); entry != nullptr)
+                home = QFile::decodeName(entry->pw_dir);
+        }
+        folder = home + QStringLiteral("/.config");
+    }
+    return folder + QStringLiteral("/corvane/");
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // The folder of the running executable, ending with '/'. Worked out on the first call; later
 // calls, from any thread, only read the cached text.
 QString GetExeDir();
+
+// The program's folder of user files in $XDG_CONFIG_HOME (or ~/.config), ending with '/'. It may
+// not exist yet.
+QString GetUserConfigDir();
 
 // Removes a folder with everything in it, silently. A path that is not a folder (a file, a
 // symbolic link, nothing) is left alone, and links inside the folder are removed, not followed.
@@ -17,3 +22,7 @@ void SplitString(QStringList &result, const QString &text, const QString &separa
 
 // Same count and the same elements in the same order, compared exactly.
 bool IsSameStringArray(const QStringList &a, const QStringList &b);
+
+// Writes bytes to a temporary file beside path (mode 0600), syncs it and renames it over path, so
+// a reader sees the old file or the new one, never a half-written one. False leaves path as it was.
+bool ReplaceFile(const QString &path, const QByteArray &bytes);

@@ -1,5 +1,6 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/Helpers.h"
 #include "platform/IntegerReader.h"
 
 #include <QByteArray>
@@ -9,13 +10,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-#include <cerrno>
 #include <climits>
 #include <optional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -146,52 +142,6 @@ QByteArray Encode(const ProfileText &profile)
         break;
     }
     return text.toUtf8();
-}
-
-bool WriteAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Writes the new content beside the file and renames it over the file, so a reader sees the old
-// file or the new one, never a half-written one.
-bool ReplaceFile(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // The rename itself becomes durable with the folder's entry.
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
 }
 
 bool HasLineBreak(const QString &text)

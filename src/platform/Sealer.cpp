@@ -1,5 +1,7 @@
 #include "platform/Sealer.h"
 
+#include "platform/Helpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,19 +53,6 @@ QByteArray ReadMachineId()
         }
     }
     return QByteArray();
-}
-
-QString ConfigFolder()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configured))
-        return configured;
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) {
-        if (const passwd *entry = getpwuid(getuid()); entry != nullptr)
-            home = QFile::decodeName(entry->pw_dir);
-    }
-    return home + QStringLiteral("/.config");
 }
 
 bool MakePrivateFolder(const QString &folder)
@@ -119,7 +107,7 @@ CSealer::CSealer(const QString &keyFile, const QByteArray &machineId)
 
 QString CSealer::UserKeyFile()
 {
-    return ConfigFolder() + QStringLiteral("/corvane/seal.key");
+    return GetUserConfigDir() + QStringLiteral("seal.key");
 }
 
 QString CSealer::Mark()
