@@ -12,7 +12,7 @@ int main()
     InitOAuthLibrary();
     const std::string consumerKey = "ckey0123456789abcdefgh";
     const std::string consumerSecret = "csecret0123456789abcdefghijklmnopqrstuvw";
-    const std::string url = Endpoints::HomeTimeline("http://127.0.0.1:8080");
+    const std::string url = Endpoints::HomeTimeline("http://127.0.0.1:8080/1");
     const std::vector<std::string> params = { "since_id=123456789012345678" };
 
     constexpr int Iterations = 20000;

@@ -13,6 +13,7 @@ enum class TextId
     AccountGroup,
     AuthorizeButton,
     AuthorizedAccountLabel,
+    ServerButton,
     TrayShow,
     TrayExit,
     // The program's own lines on the band
@@ -57,6 +58,18 @@ enum class TextId
     ConfigBadApiBase,
     ConfigMissingConsumerKey,
     ConfigMissingConsumerSecret,
+    ConfigBadApiVersion,
+    ConfigSealedSecretUnreadable,
+    // Server settings dialog
+    ServerTitle,
+    ServerHelp,
+    ServerUrlLabel,
+    ApiVersionLabel,
+    ApiVersionHelp,
+    ConsumerKeyLabel,
+    ConsumerSecretLabel,
+    ServerFieldsMissing,
+    ConfigWriteFailed,
 };
 
 // The text in the user's language (the Japanese source while no translation is installed).

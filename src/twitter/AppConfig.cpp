@@ -1,12 +1,17 @@
 #include "twitter/AppConfig.h"
 
 #include "platform/Helpers.h"
+#include "platform/Sealer.h"
 #include "platform/Texts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,8 +22,8 @@ std::optional<std::string> FromEnvironment(const char *name)
     return qgetenv(name).trimmed().toStdString();
 }
 
-// Accepts http or https with a host and an optional port, nothing else; gives the base without
-// a trailing '/'.
+// Accepts http or https with a host, an optional port and an optional path, nothing else; gives
+// the base without a trailing '/'.
 std::optional<std::string> NormalizeApiBase(const std::string &text)
 {
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
@@ -29,17 +34,69 @@ std::optional<std::string> NormalizeApiBase(const std::string &text)
         return std::nullopt;
     if (url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
-    if (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-        return std::nullopt;
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    // Every endpoint is appended to the path as it stands, so it must already be plain.
+    const QStringList segments = path.split(u'/');
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString &segment = segments[i];
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+    }
     const QUrl base = url.adjusted(QUrl::RemovePath);
-    return base.toString(QUrl::FullyEncoded).toStdString();
+    return base.toString(QUrl::FullyEncoded).toStdString() + path.toStdString();
+}
+
+// One path segment of unreserved characters, or nothing.
+bool IsValidApiVersion(const std::string &version)
+{
+    if (version == "." || version == "..")
+        return false;
+    return std::all_of(version.begin(), version.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '.' || c == '_' || c == '~';
+    });
+}
+
+// Name and value of a "name=value" line; nothing for a blank line or a comment, an empty name for
+// a line that is neither.
+std::optional<std::pair<QByteArray, QByteArray>> SplitLine(const QByteArray &rawLine)
+{
+    const QByteArray line = rawLine.trimmed();
+    if (line.isEmpty() || line.startsWith('#'))
+        return std::nullopt;
+    const qsizetype equals = line.indexOf('=');
+    if (equals <= 0)
+        return std::make_pair(QByteArray(), QByteArray());
+    return std::make_pair(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+}
+
+QList<QByteArray> ReadLines(QFile &file)
+{
+    QByteArray content = file.readAll();
+    // Editors on other systems may start the file with a byte order mark.
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    return content.split('\n');
 }
 
 } // namespace
 
 QString CAppConfig::DefaultPath()
 {
-    return GetExeDir() + QStringLiteral("corvane.conf");
+    const QString user = UserPath();
+    return QFileInfo::exists(user) ? user : GetExeDir() + QStringLiteral("corvane.conf");
+}
+
+QString CAppConfig::UserPath()
+{
+    return GetUserConfigDir() + QStringLiteral("corvane.conf");
+}
+
+std::string CAppConfig::GetRestBase() const
+{
+    return m_strApiVersion.empty() ? m_strApiBase : m_strApiBase + "/" + m_strApiVersion;
 }
 
 bool CAppConfig::Fail(Error error)
@@ -57,50 +114,121 @@ bool CAppConfig::Load(const QString &confPath)
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             return Fail(Error::Unreadable);
-        QByteArray content = file.readAll();
-        // Editors on other systems may start the file with a byte order mark.
-        if (content.startsWith("\xEF\xBB\xBF"))
-            content.remove(0, 3);
-        const QList<QByteArray> lines = content.split('\n');
+        const QList<QByteArray> lines = ReadLines(file);
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            if (line.isEmpty() || line.startsWith('#'))
+            const auto line = SplitLine(lines[i]);
+            if (!line)
                 continue;
-            const qsizetype equals = line.indexOf('=');
-            if (equals <= 0) {
+            const auto &[name, value] = *line;
+            if (name.isEmpty()) {
                 m_nBadLine = static_cast<int>(i + 1);
                 return Fail(Error::BadLine);
             }
-            const QByteArray name = line.left(equals).trimmed();
-            const std::string value = line.mid(equals + 1).trimmed().toStdString();
             if (name == "api_base")
-                m_strApiBase = value;
+                m_strApiBase = value.toStdString();
+            else if (name == "api_version")
+                m_strApiVersion = value.toStdString();
             else if (name == "consumer_key")
-                m_strConsumerKey = value;
+                m_strConsumerKey = value.toStdString();
             else if (name == "consumer_secret")
-                m_strConsumerSecret = value;
+                m_strConsumerSecret = value.toStdString();
         }
     }
 
     if (auto value = FromEnvironment("CORVANE_API_BASE"))
         m_strApiBase = *value;
+    // Set but empty is how the environment asks for no version segment.
+    if (qEnvironmentVariableIsSet("CORVANE_API_VERSION"))
+        m_strApiVersion = qgetenv("CORVANE_API_VERSION").trimmed().toStdString();
     if (auto value = FromEnvironment("CORVANE_CONSUMER_KEY"))
         m_strConsumerKey = *value;
     if (auto value = FromEnvironment("CORVANE_CONSUMER_SECRET"))
         m_strConsumerSecret = *value;
 
+    const QString secret = QString::fromStdString(m_strConsumerSecret);
+    if (CSealer::IsSealed(secret)) {
+        const std::optional<QString> opened = CSealer::ForCurrentUser().Open(secret);
+        m_strConsumerSecret.clear();
+        if (!opened)
+            return Fail(Error::SealedSecretUnreadable);
+        m_strConsumerSecret = opened->toStdString();
+    }
+    return Validate();
+}
+
+bool CAppConfig::Assign(const std::string &apiBase, const std::string &apiVersion,
+                        const std::string &consumerKey, const std::string &consumerSecret)
+{
+    *this = CAppConfig();
+    const auto trimmed = [](const std::string &text) {
+        return QByteArray::fromStdString(text).trimmed().toStdString();
+    };
+    m_strApiBase = trimmed(apiBase);
+    m_strApiVersion = trimmed(apiVersion);
+    m_strConsumerKey = trimmed(consumerKey);
+    m_strConsumerSecret = trimmed(consumerSecret);
+    return Validate();
+}
+
+bool CAppConfig::Validate()
+{
     if (m_strApiBase.empty())
         return Fail(Error::MissingApiBase);
     const std::optional<std::string> apiBase = NormalizeApiBase(m_strApiBase);
     if (!apiBase)
         return Fail(Error::BadApiBase);
     m_strApiBase = *apiBase;
+    if (!IsValidApiVersion(m_strApiVersion))
+        return Fail(Error::BadApiVersion);
     if (m_strConsumerKey.empty())
         return Fail(Error::MissingConsumerKey);
     if (m_strConsumerSecret.empty())
         return Fail(Error::MissingConsumerSecret);
     m_nError = Error::None;
     return true;
+}
+
+bool CAppConfig::Save(const QString &confPath) const
+{
+    const std::optional<QString> sealed =
+        CSealer::ForCurrentUser().Seal(QString::fromStdString(m_strConsumerSecret));
+    if (!sealed)
+        return false;
+    std::vector<std::pair<QByteArray, QByteArray>> values = {
+        { "api_base", QByteArray::fromStdString(m_strApiBase) },
+        { "api_version", QByteArray::fromStdString(m_strApiVersion) },
+        { "consumer_key", QByteArray::fromStdString(m_strConsumerKey) },
+        { "consumer_secret", sealed->toUtf8() },
+    };
+
+    QList<QByteArray> lines;
+    QFile file(confPath);
+    if (file.open(QIODevice::ReadOnly))
+        lines = ReadLines(file);
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    // Each name keeps its place; a repeated one is dropped, a new one goes at the end.
+    QList<QByteArray> written;
+    std::vector<bool> placed(values.size(), false);
+    for (const QByteArray &line : lines) {
+        const auto split = SplitLine(line);
+        const auto value = std::find_if(values.begin(), values.end(), [&](const auto &entry) {
+            return split && split->first == entry.first;
+        });
+        if (value == values.end()) {
+            written.append(line);
+            continue;
+        }
+        const std::size_t index = static_cast<std::size_t>(value - values.begin());
+        if (!placed[index])
+            written.append(value->first + '=' + value->second);
+        placed[index] = true;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!placed[i])
+            written.append(values[i].first + '=' + values[i].second);
+    }
+    return ReplaceFile(confPath, written.join('\n') + '\n');
 }
 
 QString CAppConfig::GetErrorText() const
@@ -119,12 +247,16 @@ QString CAppConfig::GetErrorText() const
             .arg(m_strPath);
     case Error::BadApiBase:
         return LoadText(TextId::ConfigBadApiBase);
+    case Error::BadApiVersion:
+        return LoadText(TextId::ConfigBadApiVersion);
     case Error::MissingConsumerKey:
         return LoadText(TextId::ConfigMissingConsumerKey)
             .arg(m_strPath);
     case Error::MissingConsumerSecret:
         return LoadText(TextId::ConfigMissingConsumerSecret)
             .arg(m_strPath);
+    case Error::SealedSecretUnreadable:
+        return LoadText(TextId::ConfigSealedSecretUnreadable);
     }
     return QString();
 }

@@ -4,10 +4,11 @@
 
 #include <string>
 
-// The application's own configuration: where the API is and the consumer credentials. Read from
-// corvane.conf next to the executable, each value overridable by the environment. Lines of the
-// file are "name=value" (names api_base, consumer_key, consumer_secret); blank lines and lines
-// starting with '#' are skipped. None of it is ever written anywhere or logged.
+// The application's own configuration: where the API is, the version segment of its REST paths
+// and the consumer credentials. Read from corvane.conf, each value overridable by the
+// environment. Lines of the file are "name=value" (names api_base, api_version, consumer_key,
+// consumer_secret); blank lines and lines starting with '#' are skipped. The consumer secret may
+// be stored sealed. None of it is ever written to the settings or logged.
 class CAppConfig
 {
 public:
@@ -17,28 +18,47 @@ public:
         BadLine,
         MissingApiBase,
         BadApiBase,
+        BadApiVersion,
         MissingConsumerKey,
         MissingConsumerSecret,
+        SealedSecretUnreadable,
     };
 
     // A missing file is the same as an empty one: the environment may supply everything.
     bool Load(const QString &confPath);
     bool Load() { return Load(DefaultPath()); }
+    // Takes the values as the user typed them, with the rules of Load but no file or environment.
+    bool Assign(const std::string &apiBase, const std::string &apiVersion,
+                const std::string &consumerKey, const std::string &consumerSecret);
+    // Writes the four values into confPath (mode 0600, replaced as a whole), the consumer secret
+    // sealed; other lines of an existing file stay. False when nothing could be written, or the
+    // secret could not be sealed: it never reaches the file in plain text.
+    bool Save(const QString &confPath) const;
+
+    // The user's file when it exists, else the one beside the executable.
     static QString DefaultPath();
+    // Where the server settings are saved: corvane.conf in the user's configuration folder.
+    static QString UserPath();
 
     Error GetError() const { return m_nError; }
     // A text for the user naming what is wrong and where to set it; never a value.
     QString GetErrorText() const;
 
-    // "scheme://host[:port]" without a trailing '/'.
+    // "scheme://host[:port][/path]" without a trailing '/'; the OAuth paths lie under it.
     const std::string &GetApiBase() const { return m_strApiBase; }
+    // "1" unless configured; empty for servers whose REST paths have no version segment.
+    const std::string &GetApiVersion() const { return m_strApiVersion; }
+    // Where the timeline, list and account paths lie: the API base and the version segment.
+    std::string GetRestBase() const;
     const std::string &GetConsumerKey() const { return m_strConsumerKey; }
     const std::string &GetConsumerSecret() const { return m_strConsumerSecret; }
 
 private:
     bool Fail(Error error);
+    bool Validate();
 
     std::string m_strApiBase;
+    std::string m_strApiVersion = "1";
     std::string m_strConsumerKey;
     std::string m_strConsumerSecret;
     QString m_strPath;

@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
-// Every request the program sends to the service, built on the configured API base URL
-// ("scheme://host[:port]", no trailing '/'). The results are endpoint URLs to sign: no query.
+// Every request the program sends to the service. The OAuth paths lie under the API base
+// ("scheme://host[:port][/path]", no trailing '/'), the others under the REST base (the API base
+// and its version segment, CAppConfig::GetRestBase). The results are endpoint URLs to sign: no
+// query.
 namespace Endpoints {
 
 // Path segments come from the service's answers; anything but the unreserved characters is
@@ -46,26 +48,32 @@ inline std::string AccessToken(std::string_view apiBase)
     return std::string(apiBase) + "/oauth/access_token";
 }
 
-inline std::string Lists(std::string_view apiBase, std::string_view screenName)
+// The signed-in account, for servers whose access token answer does not name it.
+inline std::string VerifyCredentials(std::string_view restBase)
 {
-    return std::string(apiBase) + "/1/" + EscapeSegment(screenName) + "/lists.xml";
+    return std::string(restBase) + "/account/verify_credentials.xml";
+}
+
+inline std::string Lists(std::string_view restBase, std::string_view screenName)
+{
+    return std::string(restBase) + "/" + EscapeSegment(screenName) + "/lists.xml";
 }
 
 // The timelines take "since_id=<id>" as their parameter once a newest id is known.
-inline std::string HomeTimeline(std::string_view apiBase)
+inline std::string HomeTimeline(std::string_view restBase)
 {
-    return std::string(apiBase) + "/1/statuses/home_timeline.xml";
+    return std::string(restBase) + "/statuses/home_timeline.xml";
 }
 
-inline std::string Mentions(std::string_view apiBase)
+inline std::string Mentions(std::string_view restBase)
 {
-    return std::string(apiBase) + "/1/statuses/mentions.xml";
+    return std::string(restBase) + "/statuses/mentions.xml";
 }
 
 inline std::string ListStatuses(
-    std::string_view apiBase, std::string_view screenName, std::string_view listId)
+    std::string_view restBase, std::string_view screenName, std::string_view listId)
 {
-    return std::string(apiBase) + "/1/" + EscapeSegment(screenName) + "/lists/"
+    return std::string(restBase) + "/" + EscapeSegment(screenName) + "/lists/"
         + EscapeSegment(listId) + "/statuses.xml";
 }
 

@@ -34,7 +34,7 @@ CListItems FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
                       const std::string &screenName, const std::string &token,
                       const std::string &tokenSecret)
 {
-    const std::string url = Endpoints::Lists(config.GetApiBase(), screenName);
+    const std::string url = Endpoints::Lists(config.GetRestBase(), screenName);
     const QString signedUrl = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                                             url, token.c_str(), tokenSecret.c_str());
     std::string body;

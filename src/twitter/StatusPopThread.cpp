@@ -88,19 +88,19 @@ void CStatusPopThread::Poll()
     }
 
     const std::shared_ptr<const CAppConfig> config = m_configs.Get();
-    const std::string &apiBase = config->GetApiBase();
+    const std::string restBase = config->GetRestBase();
     if (home)
-        FetchTimeline(m_bStop, *config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
+        FetchTimeline(m_bStop, *config, Endpoints::HomeTimeline(restBase), m_strHomeSinceId, token,
                       tokenSecret);
     if (IsStopRequested())
         return;
     if (mention)
-        FetchTimeline(m_bStop, *config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
+        FetchTimeline(m_bStop, *config, Endpoints::Mentions(restBase), m_strMentionSinceId, token,
                       tokenSecret);
     for (const QString &listId : listIds) {
         if (IsStopRequested())
             return;
-        const std::string url = Endpoints::ListStatuses(apiBase, screenName, WideToUtf8(listId));
+        const std::string url = Endpoints::ListStatuses(restBase, screenName, WideToUtf8(listId));
         QString since = m_mapListSinceId.value(listId);
         FetchTimeline(m_bStop, *config, url, since, token, tokenSecret);
         m_mapListSinceId.insert(listId, since);

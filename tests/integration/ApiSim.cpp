@@ -51,7 +51,7 @@ int Perform(const QByteArray &method, const QString &url, const QByteArray &body
 
 } // namespace
 
-ApiSim::ApiSim(const QStringList &extraArguments)
+ApiSim::ApiSim(Flavour flavour, const QStringList &extraArguments)
 {
     if (!m_dir.isValid())
         return;
@@ -59,7 +59,8 @@ ApiSim::ApiSim(const QStringList &extraArguments)
     m_process.setStandardOutputFile(outputPath);
     m_process.setStandardErrorFile(m_dir.filePath("apisim.err"));
     QStringList arguments{QStringLiteral(CORVANE_SOURCE_DIR "/tools/apisim/apisim"),
-                          "--port", "0", "--exit-after", "600"};
+                          "--port", "0", "--exit-after", "600", "--flavour",
+                          flavour == Flavour::GnuSocial ? "gnusocial" : "twitter"};
     arguments += extraArguments;
     m_process.start(kPython, arguments);
     if (!m_process.waitForStarted(10000))
@@ -106,7 +107,9 @@ bool ApiSim::ReadInfo()
     m_strAccessTokenSecret = object.value("access_token_secret").toString();
     m_strScreenName = object.value("screen_name").toString();
     m_strUserId = object.value("user_id").toString();
-    return !m_strConsumerKey.isEmpty();
+    m_strApiBase = object.value("api_base").toString();
+    m_strVersionSegment = object.value("version_segment").toString();
+    return !m_strConsumerKey.isEmpty() && !m_strApiBase.isEmpty();
 }
 
 bool ApiSim::IsRunning() const
@@ -117,6 +120,21 @@ bool ApiSim::IsRunning() const
 QString ApiSim::BaseUrl() const
 {
     return m_strBaseUrl;
+}
+
+QString ApiSim::ApiBase() const
+{
+    return m_strApiBase;
+}
+
+QString ApiSim::VersionSegment() const
+{
+    return m_strVersionSegment;
+}
+
+QString ApiSim::RestBase() const
+{
+    return m_strVersionSegment.isEmpty() ? m_strApiBase : m_strApiBase + '/' + m_strVersionSegment;
 }
 
 QString ApiSim::Url(const QString &path) const

@@ -14,16 +14,26 @@
 class ApiSim
 {
 public:
-    // Starts the simulator with --port 0 --exit-after 600 and the given extra arguments, and
-    // waits until it listens. IsRunning() tells whether that worked.
-    explicit ApiSim(const QStringList &extraArguments = {});
+    // Which server the simulator answers as: the original service or a GNU social server.
+    enum class Flavour { Twitter, GnuSocial };
+
+    // Starts the simulator with --port 0 --exit-after 600, the flavour and the given extra
+    // arguments, and waits until it listens. IsRunning() tells whether that worked.
+    explicit ApiSim(Flavour flavour = Flavour::Twitter, const QStringList &extraArguments = {});
     ~ApiSim();
     ApiSim(const ApiSim &) = delete;
     ApiSim &operator=(const ApiSim &) = delete;
 
     bool IsRunning() const;
-    // "http://127.0.0.1:PORT", no trailing slash.
+    // "http://127.0.0.1:PORT", no trailing slash: the server root, where the control calls and
+    // the profile images are.
     QString BaseUrl() const;
+    // What a user configures as the API base ("http://127.0.0.1:PORT" or ".../api") and the
+    // version segment of the REST paths ("1" or empty).
+    QString ApiBase() const;
+    QString VersionSegment() const;
+    // Where the timelines, lists and account paths lie: ApiBase() and the version segment.
+    QString RestBase() const;
     // BaseUrl() followed by path ("/1/statuses/home_timeline.xml").
     QString Url(const QString &path) const;
     QString ConsumerKey() const;
@@ -79,6 +89,8 @@ private:
     QProcess m_process;
     bool m_bRunning = false;
     QString m_strBaseUrl;
+    QString m_strApiBase;
+    QString m_strVersionSegment;
     QString m_strConsumerKey;
     QString m_strConsumerSecret;
     QString m_strAccessToken;

@@ -37,7 +37,7 @@ protected:
         const std::string secret = m_sim.AccessTokenSecret().toStdString();
         return MakeSignedUrl(m_sim.ConsumerKey().toStdString(),
             m_sim.ConsumerSecret().toStdString(),
-            Endpoints::HomeTimeline(m_sim.BaseUrl().toStdString()), token.c_str(), secret.c_str());
+            Endpoints::HomeTimeline(m_sim.RestBase().toStdString()), token.c_str(), secret.c_str());
     }
 
     QString ImagePath() const

@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_sim.IsRunning()) << Bytes(m_sim.Output());
-        m_strBase = Bytes(m_sim.BaseUrl());
+        m_strBase = Bytes(m_sim.ApiBase());
+        m_strRestBase = Bytes(m_sim.RestBase());
     }
 
     QString Sign(const std::string &url, const std::vector<std::string> &params, const char *token,
@@ -50,6 +51,7 @@ protected:
 
     ApiSim m_sim;
     std::string m_strBase;
+    std::string m_strRestBase;
 };
 
 TEST_F(SignedRequestTest, RequestTokenWithoutTokenPairIsAccepted)
@@ -89,7 +91,7 @@ TEST_F(SignedRequestTest, TimelineWithSinceIdReturnsOnlyNewerStatuses)
 
     std::string body;
     ASSERT_TRUE(FetchUrl(
-        SignWithAccessToken(Endpoints::HomeTimeline(m_strBase), { "since_id=" + Bytes(older) }),
+        SignWithAccessToken(Endpoints::HomeTimeline(m_strRestBase), { "since_id=" + Bytes(older) }),
         body));
     EXPECT_NE(body.find("<id>" + Bytes(newer) + "</id>"), std::string::npos) << body;
     EXPECT_EQ(body.find("<id>" + Bytes(older) + "</id>"), std::string::npos) << body;
@@ -102,7 +104,7 @@ TEST_F(SignedRequestTest, ValueNeedingEscapesArrivesIntactAndVerified)
     const std::string value = "a b&c=d+e%f 日本語~";
     std::string body;
     ASSERT_TRUE(
-        FetchUrl(SignWithAccessToken(Endpoints::Mentions(m_strBase), { "q=" + value }), body));
+        FetchUrl(SignWithAccessToken(Endpoints::Mentions(m_strRestBase), { "q=" + value }), body));
     const QJsonObject request = OnlyRequest("/1/statuses/mentions.xml");
     EXPECT_TRUE(request.value("verified").toBool()) << Bytes(request.value("error").toString());
     EXPECT_EQ(Bytes(request.value("query").toObject().value("q").toString()), value);
@@ -112,10 +114,10 @@ TEST_F(SignedRequestTest, ListEndpointsAreAccepted)
 {
     const std::string screenName = Bytes(m_sim.ScreenName());
     std::string body;
-    ASSERT_TRUE(FetchUrl(SignWithAccessToken(Endpoints::Lists(m_strBase, screenName), {}), body));
+    ASSERT_TRUE(FetchUrl(SignWithAccessToken(Endpoints::Lists(m_strRestBase, screenName), {}), body));
     EXPECT_NE(body.find("<lists_list>"), std::string::npos) << body;
     ASSERT_TRUE(FetchUrl(
-        SignWithAccessToken(Endpoints::ListStatuses(m_strBase, screenName, "40100001"), {}), body));
+        SignWithAccessToken(Endpoints::ListStatuses(m_strRestBase, screenName, "40100001"), {}), body));
     EXPECT_NE(body.find("<statuses"), std::string::npos) << body;
     for (const QJsonValue request : m_sim.Requests("/1/*"))
         EXPECT_TRUE(request.toObject().value("verified").toBool());
@@ -143,7 +145,7 @@ TEST_F(SignedRequestTest, ChangedByteIsRefused)
         SCOPED_TRACE(c.m_pName);
         ASSERT_TRUE(m_sim.ClearLog());
         std::string url
-            = Bytes(SignWithAccessToken(Endpoints::HomeTimeline(m_strBase), { "since_id=1234" }));
+            = Bytes(SignWithAccessToken(Endpoints::HomeTimeline(m_strRestBase), { "since_id=1234" }));
         const std::string marker = c.m_pMarker;
         const std::size_t at = url.find(marker);
         ASSERT_NE(at, std::string::npos) << url;

@@ -9,7 +9,8 @@
 // Points the application configuration (the environment, read again) at a running simulator.
 inline void ConfigureFor(const ApiSim &sim)
 {
-    qputenv("CORVANE_API_BASE", sim.BaseUrl().toUtf8());
+    qputenv("CORVANE_API_BASE", sim.ApiBase().toUtf8());
+    qputenv("CORVANE_API_VERSION", sim.VersionSegment().toUtf8());
     qputenv("CORVANE_CONSUMER_KEY", sim.ConsumerKey().toUtf8());
     qputenv("CORVANE_CONSUMER_SECRET", sim.ConsumerSecret().toUtf8());
     CAppConfigStore::GetInstance().Reload();

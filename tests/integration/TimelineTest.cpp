@@ -90,7 +90,7 @@ protected:
 
         m_strToken = Bytes(m_sim.AccessToken());
         m_strTokenSecret = Bytes(m_sim.AccessTokenSecret());
-        m_strHomeUrl = Endpoints::HomeTimeline(m_config.GetApiBase());
+        m_strHomeUrl = Endpoints::HomeTimeline(m_config.GetRestBase());
         ASSERT_TRUE(m_sim.ClearStatuses());
         ASSERT_TRUE(m_sim.ClearLog());
         CTweets::GetInstance().Clear();

@@ -1,9 +1,13 @@
+#include "platform/Sealer.h"
 #include "twitter/AppConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "ScopedConfigHome.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@ namespace {
 
 const char *const EnvironmentNames[] = {
     "CORVANE_API_BASE",
+    "CORVANE_API_VERSION",
     "CORVANE_CONSUMER_KEY",
     "CORVANE_CONSUMER_SECRET",
 };
@@ -62,6 +67,7 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
         std::string m_strApiBase {};
         std::string m_strKey {};
         std::string m_strSecret {};
+        std::string m_strVersion = "1";
     };
     const CCase cases[] = {
         { "complete file", CompleteConf.constData(), {}, CAppConfig::Error::None,
@@ -96,12 +102,24 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             "api_base=http://h\ncolour=red\nconsumer_key=k\n"
             "consumer_secret=s\n",
             {}, CAppConfig::Error::None, "http://h", "k", "s" },
-        { "api base with a path", "api_base=http://h/1\nconsumer_key=k\nconsumer_secret=s\n", {},
-            CAppConfig::Error::BadApiBase },
+        { "api base with a path, trailing '/' dropped",
+            "api_base=https://Example.Social/api/\nconsumer_key=k\nconsumer_secret=s\n", {},
+            CAppConfig::Error::None, "https://example.social/api", "k", "s" },
+        { "api base with a deeper escaped path",
+            "api_base=http://h:8080/a%20b/api\nconsumer_key=k\nconsumer_secret=s\n", {},
+            CAppConfig::Error::None, "http://h:8080/a%20b/api", "k", "s" },
+        { "api base with an empty segment", "api_base=http://h//api\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadApiBase },
+        { "api base with a dot segment", "api_base=http://h/api/../x\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadApiBase },
         { "api base with a query",
             "api_base=http://h/?a=b\nconsumer_key=k\n"
             "consumer_secret=s\n",
             {}, CAppConfig::Error::BadApiBase },
+        { "api base with a fragment", "api_base=http://h/api#x\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadApiBase },
+        { "api base with a user", "api_base=http://u@h/api\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadApiBase },
         { "api base of another scheme", "api_base=ftp://h\nconsumer_key=k\nconsumer_secret=s\n", {},
             CAppConfig::Error::BadApiBase },
         { "api base without a host", "api_base=http://\nconsumer_key=k\nconsumer_secret=s\n", {},
@@ -114,6 +132,22 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             "api_base=HTTPS://Api.Example.Test:8443\n"
             "consumer_key=k\nconsumer_secret=s\n",
             {}, CAppConfig::Error::None, "https://api.example.test:8443", "k", "s" },
+        { "empty version: no segment",
+            "api_base=http://h/api\napi_version=\nconsumer_key=k\nconsumer_secret=s\n", {},
+            CAppConfig::Error::None, "http://h/api", "k", "s", "" },
+        { "version from the file", "api_base=http://h\napi_version=1.1\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::None, "http://h", "k", "s", "1.1" },
+        { "environment set but empty: no segment", CompleteConf.constData(),
+            { { "CORVANE_API_VERSION", "" } }, CAppConfig::Error::None, "http://127.0.0.1:8080",
+            "ckey0123456789abcdefgh", "csecret=with=equals", "" },
+        { "environment version overrides the file's",
+            "api_base=http://h\napi_version=\nconsumer_key=k\nconsumer_secret=s\n",
+            { { "CORVANE_API_VERSION", "2" } }, CAppConfig::Error::None, "http://h", "k", "s",
+            "2" },
+        { "version with a '/'", "api_base=http://h\napi_version=1/x\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadApiVersion },
+        { "version '..'", "api_base=http://h\napi_version=..\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadApiVersion },
     };
     for (const CCase &c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -132,6 +166,7 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             EXPECT_EQ(config.GetApiBase(), c.m_strApiBase);
             EXPECT_EQ(config.GetConsumerKey(), c.m_strKey);
             EXPECT_EQ(config.GetConsumerSecret(), c.m_strSecret);
+            EXPECT_EQ(config.GetApiVersion(), c.m_strVersion);
             EXPECT_TRUE(config.GetErrorText().isEmpty());
         } else {
             EXPECT_FALSE(config.GetErrorText().isEmpty());
@@ -162,10 +197,79 @@ TEST_F(AppConfigTest, UnreadableFileIsAnError)
     EXPECT_EQ(config.GetError(), CAppConfig::Error::Unreadable);
 }
 
-TEST_F(AppConfigTest, DefaultPathIsNextToTheExecutable)
+TEST_F(AppConfigTest, BadBasesAreRefusedWithTheClearText)
 {
-    EXPECT_TRUE(CAppConfig::DefaultPath().endsWith(QLatin1String("/corvane.conf")));
-    EXPECT_TRUE(CAppConfig::DefaultPath().startsWith(QCoreApplication::applicationDirPath()));
+    for (const char *base : { "example.social/api", "ftp://example.social/api",
+                              "https://example.social/api?x=1", "https://example.social//api" }) {
+        SCOPED_TRACE(base);
+        CAppConfig config;
+        EXPECT_FALSE(config.Assign(base, "", "k", "s"));
+        EXPECT_EQ(config.GetError(), CAppConfig::Error::BadApiBase);
+        EXPECT_EQ(config.GetErrorText(),
+                  QString::fromUtf8("API の URL が正しくありません。http:// か https:// で始まり、"
+                                    "ホスト名と、必要ならポート番号とパス (例: "
+                                    "https://example.social/api) だけを書いてください。"));
+    }
+}
+
+TEST_F(AppConfigTest, SavedFileIsPrivateKeepsOtherLinesAndSealsTheSecret)
+{
+    ScopedConfigHome home;
+    WriteConf("# my server\napi_base=http://old\ncolour=red\napi_base=http://older\n");
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign(" https://example.social/api/ ", "", "ckey", "csecret"));
+    ASSERT_TRUE(config.Save(m_strPath));
+
+    QFile file(m_strPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], "# my server");
+    EXPECT_EQ(lines[1], "api_base=https://example.social/api");
+    EXPECT_EQ(lines[2], "colour=red");
+    EXPECT_EQ(lines[3], "api_version=");
+    EXPECT_EQ(lines[4], "consumer_key=ckey");
+    EXPECT_TRUE(lines[5].startsWith("consumer_secret=" + CSealer::Mark().toUtf8()));
+    EXPECT_FALSE(lines[5].contains("csecret"));
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(QFileInfo(m_strPath).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                  | QFileDevice::WriteUser);
+
+    CAppConfig loaded;
+    ASSERT_TRUE(loaded.Load(m_strPath)) << loaded.GetErrorText().toStdString();
+    EXPECT_EQ(loaded.GetApiBase(), "https://example.social/api");
+    EXPECT_EQ(loaded.GetApiVersion(), "");
+    EXPECT_EQ(loaded.GetConsumerKey(), "ckey");
+    EXPECT_EQ(loaded.GetConsumerSecret(), "csecret");
+
+    // Another user's key cannot open it: a clear error, not a wrong secret.
+    ScopedConfigHome otherUser;
+    EXPECT_FALSE(loaded.Load(m_strPath));
+    EXPECT_EQ(loaded.GetError(), CAppConfig::Error::SealedSecretUnreadable);
+    EXPECT_TRUE(loaded.GetConsumerSecret().empty());
+}
+
+TEST_F(AppConfigTest, NothingIsWrittenWhereNoFileCanBe)
+{
+    ScopedConfigHome home;
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://h", "1", "k", "s"));
+    EXPECT_FALSE(config.Save(m_dir.filePath(QStringLiteral("missing/corvane.conf"))));
+}
+
+TEST_F(AppConfigTest, DefaultPathIsTheUsersFileWhenItExists)
+{
+    ScopedConfigHome home;
+    EXPECT_EQ(CAppConfig::UserPath(), home.Path() + QStringLiteral("/corvane/corvane.conf"));
+    EXPECT_EQ(CAppConfig::DefaultPath(),
+              QCoreApplication::applicationDirPath() + QStringLiteral("/corvane.conf"));
+
+    QDir().mkpath(home.Path() + QStringLiteral("/corvane"));
+    QFile user(CAppConfig::UserPath());
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.close();
+    EXPECT_EQ(CAppConfig::DefaultPath(), CAppConfig::UserPath());
 }
 
 } // namespace
