@@ -83,6 +83,11 @@ CStatusPage ReadStatuses(const QString &document)
 
     CStatusPage page;
     const CXmlParser *statuses = parser.FindChild(QStringLiteral("statuses"));
+    // Servers like GNU social wrap a list timeline with its paging cursors.
+    if (statuses == nullptr) {
+        if (const CXmlParser *wrapped = parser.FindChild(QStringLiteral("statuses_list")))
+            statuses = wrapped->FindChild(QStringLiteral("statuses"));
+    }
     if (statuses == nullptr)
         return page;
     // The newest status comes first; walking backwards gives the oldest first.
@@ -105,6 +110,28 @@ CStatusPage ReadStatuses(const QString &document)
     if (!page.m_statuses.empty())
         page.m_strNewSinceId = page.m_statuses.back().m_strId;
     return page;
+}
+
+bool IsNewerId(const QString &id, const QString &sinceId)
+{
+    const auto isNumber = [](const QString &text) {
+        return !text.isEmpty()
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!isNumber(id) || !isNumber(sinceId))
+        return true;
+    // Ids may exceed every integer type: compared as digit strings without leading zeros.
+    const auto significant = [](const QString &text) {
+        qsizetype zeros = 0;
+        while (zeros < text.size() && text[zeros] == u'0')
+            ++zeros;
+        return QStringView(text).sliced(zeros);
+    };
+    const QStringView newer = significant(id);
+    const QStringView older = significant(sinceId);
+    if (newer.size() != older.size())
+        return newer.size() > older.size();
+    return newer.compare(older) > 0;
 }
 
 void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
@@ -141,7 +168,10 @@ void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, cons
     std::string body;
     if (!FetchUrl(signedUrl, body, &stop))
         return;
-    const CStatusPage page = ReadStatuses(Utf8ToWide(body));
+    CStatusPage page = ReadStatuses(Utf8ToWide(body));
     body.clear();
+    // Some servers ignore since_id and answer statuses already shown: each is shown once.
+    std::erase_if(page.m_statuses,
+                  [&](const CStatus &status) { return !IsNewerId(status.m_strId, sinceId); });
     QueueStatuses(stop, page.m_statuses, sinceId);
 }

@@ -29,9 +29,14 @@ struct CStatusPage
     QString m_strNewSinceId;
 };
 
-// Reads a statuses answer: the "status" elements under the root's "statuses", oldest first.
+// Reads a statuses answer: the "status" elements under the root's "statuses" (or under
+// "statuses_list"/"statuses", as servers like GNU social send a list timeline), oldest first.
 // A document cut short yields the statuses read before the cut; anything else yields none.
 CStatusPage ReadStatuses(const QString &document);
+
+// Whether the status id is newer than sinceId, both read as decimal numbers of any length. An
+// empty sinceId, or an id or sinceId that is not a number, gives true.
+bool IsNewerId(const QString &id, const QString &sinceId);
 
 // Pushes statuses onto the display queue in their order, each with its sender's icon. sinceId
 // becomes the id of the last status pushed. stop is the calling worker's stop flag: it abandons
@@ -40,8 +45,8 @@ void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &st
                    QString &sinceId);
 
 // Requests one timeline (url: absolute, no query) with since_id when sinceId is known, reads the
-// answer and queues its statuses. A failed request or an answer without statuses leaves sinceId
-// alone.
+// answer and queues its statuses newer than sinceId. A failed request or an answer without such
+// statuses leaves sinceId alone.
 void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
                    QString &sinceId, const std::string &token, const std::string &tokenSecret);
 

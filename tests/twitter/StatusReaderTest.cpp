@@ -113,6 +113,13 @@ TEST(ReadStatusesTest, Fixtures)
           { u"101|no user||||"_qs, u"102|user|bob|8||second"_qs,
             u"103|user|carol|7||third & newest"_qs },
           u"103"_qs },
+        { "a list timeline wrapped in statuses_list with its cursors, undeclared prefixes",
+          "statuses-list-wrapped.xml",
+          { u"1187|user|bob|8|https://example.social/avatar/8-48-20240301090000.png|"
+            "first  line second line"_qs,
+            u"1202|user|carol|7|https://example.social/avatar/7-48-20240305101240.png|"
+            "Tea & cake <3"_qs },
+          u"1202"_qs },
         { "the service's error document holds no statuses", "error.xml", {}, QString() },
     };
     for (const auto &c : cases) {
@@ -136,6 +143,40 @@ TEST(ReadStatusesTest, BodiesWithoutStatuses)
         EXPECT_TRUE(page.m_statuses.empty()) << body.toStdString();
         EXPECT_TRUE(page.m_strNewSinceId.isEmpty()) << body.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(IsNewerIdTest, Table)
+{
+    const struct
+    {
+        const char *name;
+        QString id;
+        QString sinceId;
+        bool newer;
+    } cases[] = {
+        { "no since_id yet", u"5"_qs, QString(), true },
+        { "greater", u"1202"_qs, u"1187"_qs, true },
+        { "equal", u"1202"_qs, u"1202"_qs, false },
+        { "smaller", u"1187"_qs, u"1202"_qs, false },
+        { "more digits is newer though lexically smaller", u"10"_qs, u"9"_qs, true },
+        { "fewer digits is older though lexically greater", u"9"_qs, u"10"_qs, false },
+        { "leading zeros do not count", u"0010"_qs, u"9"_qs, true },
+        { "leading zeros on both, equal", u"007"_qs, u"7"_qs, false },
+        { "beyond 64 bits", u"123456789012345678901234567891"_qs,
+          u"123456789012345678901234567890"_qs, true },
+        { "beyond 64 bits, older", u"99999999999999999999"_qs, u"100000000000000000000"_qs,
+          false },
+        { "an id that is not a number is queued as before", u"abc"_qs, u"5"_qs, true },
+        { "an empty id is queued as before", QString(), u"5"_qs, true },
+        { "a since_id that is not a number queues everything", u"1"_qs, u"x9"_qs, true },
+        { "a sign is not a number", u"-1"_qs, u"5"_qs, true },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsNewerId(c.id, c.sinceId), c.newer) << c.name;
 }
 
 } // namespace
