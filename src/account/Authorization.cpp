@@ -2,6 +2,7 @@
 
 #include "platform/Texts.h"
 #include "settings/Settings.h"
+#include "twitter/AccountReader.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
 #include "twitter/OAuth.h"
@@ -114,15 +115,32 @@ bool CAuthorization::FetchAccessToken(const CAppConfig &config, const std::strin
 
     CParamMap map;
     ParseQueryString(map, body);
-    if (GetParam(map, "oauth_token").empty() || GetParam(map, "oauth_token_secret").empty())
+    const std::string accessToken = GetParam(map, "oauth_token");
+    const std::string accessTokenSecret = GetParam(map, "oauth_token_secret");
+    if (accessToken.empty() || accessTokenSecret.empty())
         return false;
+    QString screenName = GetParamWide(map, "screen_name");
+    if (screenName.isEmpty())
+        screenName = FetchScreenName(config, accessToken, accessTokenSecret);
 
     CSettings &settings = CSettings::GetInstance();
     settings.SetOAuthToken(GetParamWide(map, "oauth_token"));
     settings.SetOAuthTokenSecret(GetParamWide(map, "oauth_token_secret"));
-    settings.SetScreenName(GetParamWide(map, "screen_name"));
+    settings.SetScreenName(screenName);
     settings.Serialize(true);
     return true;
+}
+
+QString CAuthorization::FetchScreenName(const CAppConfig &config, const std::string &token,
+                                        const std::string &tokenSecret)
+{
+    const QString url = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
+                                      Endpoints::VerifyCredentials(config.GetRestBase()),
+                                      token.c_str(), tokenSecret.c_str());
+    std::string body;
+    if (!FetchUrl(url, body))
+        return QString();
+    return ReadAccountScreenName(Utf8ToWide(body));
 }
 
 void CAuthorization::ClearAccount()

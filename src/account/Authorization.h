@@ -48,6 +48,10 @@ private:
                              std::string &tokenSecret, std::string &authUrl);
     static bool FetchAccessToken(const CAppConfig &config, const std::string &token,
                                  const std::string &tokenSecret, const QString &pin);
+    // Asks the server which account a new access token pair belongs to, for servers whose access
+    // token answer does not name it; empty when that fails.
+    static QString FetchScreenName(const CAppConfig &config, const std::string &token,
+                                   const std::string &tokenSecret);
     static void ClearAccount();
 
     CAppConfigStore &m_configs;

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -28,12 +29,13 @@ void RecordTrace(QtMsgType, const QMessageLogContext &context, const QString &te
         g_trace.append(text);
 }
 
-class AuthorizationFlowTest : public ::testing::Test
+// Every case runs against the original service and against a GNU social server.
+class AuthorizationFlowTest : public ::testing::TestWithParam<ApiSim::Flavour>
 {
 protected:
     void SetUp() override
     {
-        m_pSim = std::make_unique<ApiSim>();
+        m_pSim = std::make_unique<ApiSim>(GetParam());
         ASSERT_TRUE(m_pSim->IsRunning());
         ConfigureFor(*m_pSim);
         m_previousOpener = CAuthorization::SetUrlOpener([this](const QUrl &url) {
@@ -92,7 +94,7 @@ protected:
 
 } // namespace
 
-TEST_F(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
+TEST_P(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
 {
     g_trace.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.auth.debug=true"));
@@ -106,7 +108,7 @@ TEST_F(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
     EXPECT_TRUE(m_messages.m_messages.isEmpty());
     ASSERT_EQ(m_opened.size(), 1);
     const QUrl opened = m_opened.constFirst();
-    EXPECT_TRUE(opened.toString().startsWith(m_pSim->BaseUrl() + "/oauth/authorize?oauth_token="));
+    EXPECT_TRUE(opened.toString().startsWith(m_pSim->ApiBase() + "/oauth/authorize?oauth_token="));
     EXPECT_EQ(m_strShownUrl, opened.toString());
 
     const CSettings &settings = CSettings::GetInstance();
@@ -114,6 +116,22 @@ TEST_F(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
     EXPECT_FALSE(settings.GetOAuthToken().isEmpty());
     EXPECT_NE(settings.GetOAuthToken(), QStringLiteral("old-token"));
     EXPECT_FALSE(settings.GetOAuthTokenSecret().isEmpty());
+
+    // A server whose access token answer does not name the account is asked who it is, with the
+    // new token; the original service names it and is not asked.
+    const QJsonArray requests = m_pSim->Requests();
+    QStringList paths;
+    for (const QJsonValue &request : requests) {
+        paths << request["path"].toString();
+        EXPECT_TRUE(request["verified"].toBool()) << request["path"].toString().toStdString();
+    }
+    const QString api = QUrl(m_pSim->ApiBase()).path();
+    QStringList expected = { api + "/oauth/request_token", api + "/oauth/access_token" };
+    if (GetParam() == ApiSim::Flavour::GnuSocial) {
+        expected << api + "/account/verify_credentials.xml";
+        EXPECT_EQ(requests.last()["query"]["oauth_token"].toString(), settings.GetOAuthToken());
+    }
+    EXPECT_EQ(paths, expected);
 
     // One line per name of the request token answer, never a value.
     EXPECT_EQ(g_trace, (QStringList { QStringLiteral("oauth_callback_confirmed"),
@@ -124,7 +142,7 @@ TEST_F(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
         EXPECT_FALSE(line.contains(requestToken));
 }
 
-TEST_F(AuthorizationFlowTest, WrongPinClearsTheStoredAccount)
+TEST_P(AuthorizationFlowTest, WrongPinClearsTheStoredAccount)
 {
     AnswerPinDialog(QStringLiteral("0000000x"));
     EXPECT_EQ(RunFlow(), CAuthorization::Result::Failed);
@@ -135,7 +153,7 @@ TEST_F(AuthorizationFlowTest, WrongPinClearsTheStoredAccount)
     EXPECT_TRUE(settings.GetScreenName().isEmpty());
 }
 
-TEST_F(AuthorizationFlowTest, CancelledPinDialogKeepsTheStoredAccount)
+TEST_P(AuthorizationFlowTest, CancelledPinDialogKeepsTheStoredAccount)
 {
     AnswerPinDialog(QString(), true);
     EXPECT_EQ(RunFlow(), CAuthorization::Result::Ended);
@@ -146,3 +164,10 @@ TEST_F(AuthorizationFlowTest, CancelledPinDialogKeepsTheStoredAccount)
     EXPECT_EQ(settings.GetOAuthTokenSecret(), QStringLiteral("old-secret"));
     EXPECT_EQ(settings.GetScreenName(), QStringLiteral("old_name"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Flavours, AuthorizationFlowTest,
+                         ::testing::Values(ApiSim::Flavour::Twitter, ApiSim::Flavour::GnuSocial),
+                         [](const ::testing::TestParamInfo<ApiSim::Flavour> &info) {
+                             return info.param == ApiSim::Flavour::GnuSocial ? "GnuSocial"
+                                                                             : "Twitter";
+                         });

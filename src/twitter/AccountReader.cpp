@@ -1,0 +1,12 @@
+#include "twitter/AccountReader.h"
+
+#include "twitter/XmlParser.h"
+
+QString ReadAccountScreenName(const QString &document)
+{
+    CXmlParser parser;
+    if (!parser.Load(document))
+        return QString();
+    const CXmlParser *user = parser.FindChild(QStringLiteral("user"));
+    return user != nullptr ? user->GetChildText(QStringLiteral("screen_name")) : QString();
+}
