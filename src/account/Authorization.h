@@ -42,6 +42,8 @@ public:
     static UrlOpener SetUrlOpener(UrlOpener opener);
     // Opens http and https URLs in the browser and nothing else.
     static void OpenInBrowser(const QUrl &url);
+    // Forgets the stored token pair and screen name, and saves the settings.
+    static void ClearAccount();
 
 private:
     static bool RequestToken(const CAppConfig &config, std::string &token,
@@ -52,7 +54,6 @@ private:
     // token answer does not name it; empty when that fails.
     static QString FetchScreenName(const CAppConfig &config, const std::string &token,
                                    const std::string &tokenSecret);
-    static void ClearAccount();
 
     CAppConfigStore &m_configs;
 };

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <QSocketNotifier>
 
@@ -69,6 +70,7 @@ void CCorvaneDlg::RunControlWindow()
         });
     }
     m_pLoginDlg->show();
+    QTimer::singleShot(0, m_pLoginDlg.get(), &CLoginDlg::OfferServerSetup);
     if (m_pLoginDlg->isVisible())
         loop.exec();
     // Its end already removed the tray icon, stopped the poller and the band's thread.

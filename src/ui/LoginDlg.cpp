@@ -12,6 +12,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PinDlg.h"
 #include "ui/resource.h"
+#include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
 
 #include <QCloseEvent>
@@ -48,6 +49,8 @@ CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorize
     states.m_bStart = !polling && authorized;
     states.m_bStop = polling;
     states.m_bSetting = authorized;
+    // A new server forgets the token pair the poller uses.
+    states.m_bServer = !polling;
     return states;
 }
 
@@ -72,6 +75,8 @@ CLoginDlg::CLoginDlg(QWidget *owner)
     };
     m_pStartButton = addButton(LoadText(TextId::StartButton), IDC_START, 192, 7, 50, 14);
     m_pStopButton = addButton(LoadText(TextId::StopButton), IDC_STOP, 192, 26, 50, 14);
+    // In the free space above Settings, before it in the tab order as on the screen.
+    m_pServerButton = addButton(LoadText(TextId::ServerButton), IDC_SERVER, 192, 62, 50, 14);
     m_pSettingButton = addButton(LoadText(TextId::SettingButton), IDC_SETTING, 192, 81, 50, 14);
     layout.Add(new QGroupBox(LoadText(TextId::AccountGroup)), IDC_STATIC, 7, 7, 177, 89);
     m_pAuthorizeButton =
@@ -86,6 +91,7 @@ CLoginDlg::CLoginDlg(QWidget *owner)
     connect(m_pStopButton, &QPushButton::clicked, this, &CLoginDlg::OnStop);
     connect(m_pSettingButton, &QPushButton::clicked, this, &CLoginDlg::OnSetting);
     connect(m_pAuthorizeButton, &QPushButton::clicked, this, &CLoginDlg::OnAuthorize);
+    connect(m_pServerButton, &QPushButton::clicked, this, &CLoginDlg::OnServer);
 
     OnInitDialog();
 }
@@ -148,6 +154,7 @@ void CLoginDlg::UpdateButtons()
     m_pStartButton->setEnabled(states.m_bStart);
     m_pStopButton->setEnabled(states.m_bStop);
     m_pSettingButton->setEnabled(states.m_bSetting);
+    m_pServerButton->setEnabled(states.m_bServer);
 }
 
 void CLoginDlg::AddSystemTweet(const QString &text)
@@ -231,6 +238,25 @@ void CLoginDlg::OnAuthorize()
     authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
     m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
     UpdateButtons();
+}
+
+void CLoginDlg::OnServer()
+{
+    if (m_bPolling)
+        return;
+    CServerDlg dlg(CAppConfigStore::GetInstance(), CAppConfig::UserPath(), this);
+    if (dlg.exec() != QDialog::Accepted || !dlg.IsAccountCleared())
+        return;
+    // The since_ids are ids of the previous server.
+    m_StatusPopThread.ResetSinceIds();
+    m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
+    UpdateButtons();
+}
+
+void CLoginDlg::OfferServerSetup()
+{
+    if (CAppConfigStore::GetInstance().Get()->GetError() == CAppConfig::Error::MissingApiBase)
+        OnServer();
 }
 
 void CLoginDlg::SetTopmost(bool topmost)

@@ -27,6 +27,7 @@ public:
         bool m_bStart = false;
         bool m_bStop = false;
         bool m_bSetting = false;
+        bool m_bServer = false;
         bool operator==(const CButtonStates &) const = default;
     };
     static CButtonStates GetButtonStates(bool polling, bool authorized);
@@ -42,6 +43,10 @@ public:
     void OnStop();
     void OnSetting();
     void OnAuthorize();
+    // The server settings; a new server forgets the account.
+    void OnServer();
+    // Offers the server settings when nothing is configured yet (the first start).
+    void OfferServerSetup();
     void OnShow();
     void OnExit();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
@@ -78,5 +83,6 @@ private:
     QPushButton *m_pStopButton = nullptr;
     QPushButton *m_pSettingButton = nullptr;
     QPushButton *m_pAuthorizeButton = nullptr;
+    QPushButton *m_pServerButton = nullptr;
     QLineEdit *m_pScreenNameEdit = nullptr;
 };

@@ -13,6 +13,7 @@ inline constexpr int IDD_LOGIN_DIALOG = 130;
 inline constexpr int IDD_SETTING_DIALOG = 131;
 inline constexpr int IDD_LISTWAIT_DIALOG = 132;
 inline constexpr int IDD_MESSAGE_DIALOG = 133;
+inline constexpr int IDD_SERVER_DIALOG = 135;
 
 // Tray menu and its commands
 inline constexpr int IDR_TRAY_MENU = 134;
@@ -31,6 +32,7 @@ inline constexpr int IDC_STOP = 1004;
 inline constexpr int IDC_SETTING = 1005;
 inline constexpr int IDC_SCREEN_NAME = 1006;
 inline constexpr int IDC_AUTHORIZE = 1007;
+inline constexpr int IDC_SERVER = 1008;
 
 // PIN dialog (129)
 inline constexpr int IDC_PASTE = 1000;
@@ -44,6 +46,12 @@ inline constexpr int IDC_TIMELINES = 1011;
 inline constexpr int IDC_VERT_POS = 1012;
 inline constexpr int IDC_VERT_POS_SPIN = 1013;
 inline constexpr int IDC_KEYWORD_COLORS = 1014;
+
+// Server settings dialog (135)
+inline constexpr int IDC_API_BASE = 1000;
+inline constexpr int IDC_API_VERSION = 1001;
+inline constexpr int IDC_CONSUMER_KEY = 1002;
+inline constexpr int IDC_CONSUMER_SECRET = 1003;
 
 // Event number of a worker's completion message to its dialog, and of the tray's callback
 inline constexpr unsigned int WM_WORKER_NOTIFY = 0x8001;

@@ -4,14 +4,17 @@
 #include "ui/LoginDlg.h"
 #include "ui/MessageBox.h"
 #include "ui/resource.h"
+#include "ui/ServerDlg.h"
 #include "DialogTest.h"
 #include "ScopedConfigHome.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +75,7 @@ protected:
     static QString EnabledButtons(CLoginDlg &dlg)
     {
         QStringList enabled;
-        for (int id : { IDC_START, IDC_STOP, IDC_SETTING, IDC_AUTHORIZE }) {
+        for (int id : { IDC_START, IDC_STOP, IDC_SETTING, IDC_AUTHORIZE, IDC_SERVER }) {
             if (Button(dlg, id)->isEnabled())
                 enabled << QString::number(id);
         }
@@ -94,10 +97,10 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
         CLoginDlg::CButtonStates expected;
     };
     const Case cases[] = {
-        { "not authorized", false, false, { true, false, false, false } },
-        { "authorized, stopped", false, true, { true, true, false, true } },
-        { "authorized, polling", true, true, { false, false, true, true } },
-        { "polling after the token went", true, false, { false, false, true, false } },
+        { "not authorized", false, false, { true, false, false, false, true } },
+        { "authorized, stopped", false, true, { true, true, false, true, true } },
+        { "authorized, polling", true, true, { false, false, true, true, false } },
+        { "polling after the token went", true, false, { false, false, true, false, false } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(CLoginDlg::GetButtonStates(c.polling, c.authorized), c.expected) << c.name;
@@ -105,12 +108,12 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
     // A token without its secret is no authorization.
     SetAccount(QStringLiteral("token"), QString(), QStringLiteral("corvane_demo"));
     auto half = OpenWindow();
-    EXPECT_EQ(EnabledButtons(*half), QStringLiteral("1007"));
+    EXPECT_EQ(EnabledButtons(*half), QStringLiteral("1007 1008"));
     half->reject();
 
     SetAccount(QString(), QString(), QString());
     auto dlg = OpenWindow();
-    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007 1008"));
     EXPECT_TRUE(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text().isEmpty());
     dlg->reject();
 
@@ -118,11 +121,11 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
     dlg = OpenWindow();
     EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
               QStringLiteral("corvane_demo"));
-    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007 1008"));
     Button(*dlg, IDC_START)->click();
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1004 1005"));
     Button(*dlg, IDC_STOP)->click();
-    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007 1008"));
     dlg->reject();
 }
 
@@ -257,9 +260,63 @@ TEST_F(LoginDlgTest, AuthorizationWithoutConsumerKeyTellsTheUser)
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("コンシューマーキーが設定されていません")))
         << m_messages[0].toStdString();
-    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007 1008"));
     dlg->reject();
     qunsetenv("CORVANE_API_BASE");
+}
+
+// Plays the user in the server settings dialog once it is open: fills it and presses OK, or
+// cancels when no API base is given. Records whether the dialog came.
+void AnswerServerDialog(bool &shown, const QString &apiBase)
+{
+    QTimer::singleShot(0, [&shown, apiBase] {
+        auto *server = qobject_cast<CServerDlg *>(QApplication::activeModalWidget());
+        shown = server != nullptr;
+        if (server == nullptr)
+            return;
+        if (apiBase.isEmpty()) {
+            server->reject();
+            return;
+        }
+        Control<QLineEdit>(server, IDC_API_BASE)->setText(apiBase);
+        Control<QLineEdit>(server, IDC_API_VERSION)->clear();
+        Control<QLineEdit>(server, IDC_CONSUMER_KEY)->setText(QStringLiteral("gs-key"));
+        Control<QLineEdit>(server, IDC_CONSUMER_SECRET)->setText(QStringLiteral("gs-secret"));
+        Control<QPushButton>(server, IDOK)->click();
+    });
+}
+
+TEST_F(LoginDlgTest, FirstStartOffersTheServerAndANewServerForgetsTheAccount)
+{
+    SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("hanako"));
+    CAppConfigStore::GetInstance().Set(CAppConfig());
+    auto dlg = OpenWindow();
+
+    bool shown = false;
+    AnswerServerDialog(shown, QString());
+    Button(*dlg, IDC_SERVER)->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(), QStringLiteral("hanako"));
+    EXPECT_FALSE(QFile::exists(CAppConfig::UserPath()));
+
+    shown = false;
+    // Nothing listens on port 1: no request of this test leaves the machine.
+    AnswerServerDialog(shown, QStringLiteral("http://127.0.0.1:1/api"));
+    dlg->OfferServerSetup();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text().isEmpty());
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007 1008"));
+    EXPECT_EQ(CAppConfigStore::GetInstance().Get()->GetRestBase(), "http://127.0.0.1:1/api");
+    EXPECT_TRUE(QFile::exists(CAppConfig::UserPath()));
+
+    // Configured now: nothing is offered.
+    shown = false;
+    AnswerServerDialog(shown, QString());
+    dlg->OfferServerSetup();
+    WaitWhileNothingHappens(50);
+    EXPECT_FALSE(shown);
+    dlg->reject();
+    CAppConfigStore::GetInstance().Set(CAppConfig());
 }
 
 } // namespace

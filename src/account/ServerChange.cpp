@@ -1,0 +1,20 @@
+#include "account/ServerChange.h"
+
+#include "account/Authorization.h"
+#include "twitter/AppConfig.h"
+#include "twitter/AppConfigStore.h"
+
+ServerChange ChangeServer(CAppConfigStore &configs, const CAppConfig &config,
+                          const QString &confPath)
+{
+    if (!config.Save(confPath))
+        return ServerChange::NotSaved;
+    const std::shared_ptr<const CAppConfig> previous = configs.Get();
+    const bool otherServer = previous->GetApiBase() != config.GetApiBase()
+        || previous->GetConsumerKey() != config.GetConsumerKey();
+    configs.Set(config);
+    if (!otherServer)
+        return ServerChange::Saved;
+    CAuthorization::ClearAccount();
+    return ServerChange::AccountCleared;
+}
