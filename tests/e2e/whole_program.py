@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The whole program under a real X server against the API simulator.
 
-Usage: whole_program.py CORVANE_EXECUTABLE APISIM
+Usage: whole_program.py CORVANE_EXECUTABLE APISIM [FLAVOUR]
 Run under tests/x11/run-under-x11 (Xvfb, openbox, xcompmgr). Drives the real executable from
 outside with xdotool: authorization by PIN, Start, the band's pixels, the settings dialog, Stop,
-Escape; then looks at what the program left behind.
+Escape; then looks at what the program left behind. FLAVOUR is the simulator's: "twitter" (the
+default; the configuration file lies beside the program) or "gnusocial" (nothing is configured, so
+the program offers its server settings on the first start and they are filled in there).
 """
 
 import collections
@@ -17,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
 CAPTION = "corvane Ver.1.01"
@@ -85,16 +88,21 @@ class Image:
 
 
 class Simulator:
-    def __init__(self, apisim, workdir):
+    def __init__(self, apisim, workdir, flavour):
         self.log_path = os.path.join(workdir, "apisim.log")
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(
-            [apisim, "--port", "0", "--exit-after", "300", "--seed", "7"],
+            [apisim, "--port", "0", "--exit-after", "300", "--seed", "7", "--flavour", flavour],
             stdout=self.log, stderr=subprocess.STDOUT)
         self.base = wait_for("the simulator", self._base)
         info = self.control("GET", "info")
         self.consumer_key = info["consumer_key"]
         self.consumer_secret = info["consumer_secret"]
+        self.api_base = info["api_base"]
+        self.version_segment = info["version_segment"]
+        # Where the timelines and lists lie on the server: "/1" or "/api".
+        rest = urllib.parse.urlsplit(self.api_base).path
+        self.rest_path = rest + "/" + self.version_segment if self.version_segment else rest
         self.info = info
 
     def _base(self):
@@ -192,7 +200,32 @@ def icons_folder_blocked(exe, env, workdir):
     os.remove(blocker)
 
 
-def main(executable, apisim):
+def fill_server_dialog(sim, config_home):
+    """The server settings, offered because nothing is configured: typed in as a user would."""
+    dialog = wait_for("the server settings offered on the first start",
+                      lambda: find_window("サーバーの設定"))
+    activate(dialog)
+    # The API's URL has the focus; the fields follow in tab order.
+    run("xdotool", "key", "ctrl+a", "BackSpace")
+    run("xdotool", "type", "--delay", "20", sim.api_base)
+    run("xdotool", "key", "Tab", "ctrl+a", "BackSpace")
+    run("xdotool", "type", "--delay", "20", sim.version_segment)
+    run("xdotool", "key", "Tab", "ctrl+a", "BackSpace")
+    run("xdotool", "type", "--delay", "20", sim.consumer_key)
+    run("xdotool", "key", "Tab", "ctrl+a", "BackSpace")
+    run("xdotool", "type", "--delay", "20", sim.consumer_secret)
+    run("xdotool", "key", "Return")
+    wait_for("the server settings to close", lambda: find_window("サーバーの設定") is None)
+    path = os.path.join(config_home, "corvane", "corvane.conf")
+    check(os.path.exists(path), "the server settings were not saved")
+    check(os.stat(path).st_mode & 0o777 == 0o600, "the configuration file is not private")
+    with open(path) as conf:
+        text = conf.read()
+    check("api_base=%s\n" % sim.api_base in text, "API base not saved: " + text)
+    check(sim.consumer_secret not in text, "the consumer secret is stored in plain text")
+
+
+def main(executable, apisim, flavour="twitter"):
     workdir = tempfile.mkdtemp(prefix="corvane-e2e-")
     app_dir = os.path.join(workdir, "app")
     os.makedirs(app_dir)
@@ -206,23 +239,25 @@ def main(executable, apisim):
         opener.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
     os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
 
-    sim = Simulator(apisim, workdir)
+    sim = Simulator(apisim, workdir, flavour)
     program = None
     failed = True
     try:
-        with open(os.path.join(app_dir, "corvane.conf"), "w") as conf:
-            conf.write("api_base=%s\nconsumer_key=%s\nconsumer_secret=%s\n"
-                       % (sim.base, sim.consumer_key, sim.consumer_secret))
+        if flavour == "twitter":
+            with open(os.path.join(app_dir, "corvane.conf"), "w") as conf:
+                conf.write("api_base=%s\nconsumer_key=%s\nconsumer_secret=%s\n"
+                           % (sim.api_base, sim.consumer_key, sim.consumer_secret))
         colours = avatar_colours(sim, workdir)
         env = dict(os.environ)
         env["PATH"] = bin_dir + os.pathsep + env["PATH"]
-        for name in ("CORVANE_API_BASE", "CORVANE_CONSUMER_KEY", "CORVANE_CONSUMER_SECRET",
-                     "BROWSER", "DEFAULT_BROWSER"):
+        for name in ("CORVANE_API_BASE", "CORVANE_API_VERSION", "CORVANE_CONSUMER_KEY",
+                     "CORVANE_CONSUMER_SECRET", "BROWSER", "DEFAULT_BROWSER"):
             env.pop(name, None)
         env["XDG_RUNTIME_DIR"] = workdir
         # The sealing key goes to a private configuration folder, not the user's.
         env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
-        icons_folder_blocked(exe, env, workdir)
+        if flavour == "twitter":
+            icons_folder_blocked(exe, env, workdir)
         program = subprocess.Popen([exe], env=env, cwd=workdir,
                                    stdout=open(os.path.join(workdir, "corvane.log"), "w"),
                                    stderr=subprocess.STDOUT)
@@ -234,6 +269,8 @@ def main(executable, apisim):
         wait_for("the greeting on the band",
                  lambda: band_icon({GREETING_ICON: "システム"}, screen_height), interval=0.3)
         check(os.path.isdir(os.path.join(app_dir, "Icons")), "no Icons folder at start")
+        if flavour == "gnusocial":
+            fill_server_dialog(sim, env["XDG_CONFIG_HOME"])
         # Empty once it has been drawn.
         wait_for("an empty account name", lambda: account_name_pixels(control) == 0)
 
@@ -256,7 +293,7 @@ def main(executable, apisim):
         sim.control("POST", "log/clear")
         key(control, "alt+s")
         polls = wait_for("the first poll",
-                         lambda: [r for r in sim.requests("/1/statuses/home_timeline.xml")
+                         lambda: [r for r in sim.requests(sim.rest_path + "/statuses/home_timeline.xml")
                                   if r["status"] == 200 and r["verified"]])
         token = polls[0]["query"]["oauth_token"]
         sender = wait_for("a sender's icon on the band",
@@ -268,9 +305,10 @@ def main(executable, apisim):
         sim.control("POST", "log/clear")
         key(control, "alt+c")
         settings = wait_for("the settings dialog", lambda: find_window("設定"))
-        lists = sim.requests("/1/corvane_demo/lists.xml")
-        check(lists and lists[0]["status"] == 200 and lists[0]["verified"],
-              "lists not fetched: %r" % lists)
+        lists = sim.requests(sim.rest_path + "/corvane_demo/lists.xml")
+        # GNU social's own lists answer is broken (404): the dialog then offers the fixed lines.
+        check(lists and lists[0]["status"] == (200 if flavour == "twitter" else 404)
+              and lists[0]["verified"], "lists not fetched: %r" % lists)
         Image().save(os.path.join(workdir, "settings.png"))
         key(settings, "Escape")
         wait_for("the settings dialog to close", lambda: find_window("設定") is None)
@@ -281,7 +319,7 @@ def main(executable, apisim):
         sim.control("POST", "log/clear")
         key(control, "alt+s")
         again = wait_for("the poll after restarting",
-                         lambda: sim.requests("/1/statuses/home_timeline.xml"))
+                         lambda: sim.requests(sim.rest_path + "/statuses/home_timeline.xml"))
         check("since_id" in again[0]["query"], "restart forgot the since_id")
         key(control, "alt+t")
 
@@ -297,7 +335,7 @@ def main(executable, apisim):
         check(token not in text, "the token is stored in plain text")
         check(stored.group(1) != token, "the token is stored in plain text")
         failed = False
-        print("end to end: passed")
+        print("end to end (%s): passed" % flavour)
         return 0
     except Failure as failure:
         print("end to end: FAILED:", failure)
@@ -323,4 +361,4 @@ def main(executable, apisim):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(*sys.argv[1:4]))
