@@ -1,18 +1,9 @@
 #include "twitter/AccountReader.h"
-
-#include <QFile>
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ReadFixture(const char *name)
-{
-    QFile file(QStringLiteral(CORVANE_TEST_DATA "/xml/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 TEST(AccountReaderTest, ScreenNameOfTheRootUserOnly)
 {
@@ -23,8 +14,8 @@ TEST(AccountReaderTest, ScreenNameOfTheRootUserOnly)
         QString screenName;
     } cases[] = {
         { "a GNU social account with its latest status and undeclared prefixes",
-          ReadFixture("verify-credentials.xml"), QStringLiteral("corvane_demo") },
-        { "an error document", ReadFixture("error.xml"), QString() },
+          ReadTestData(QStringLiteral("xml/verify-credentials.xml")), QStringLiteral("corvane_demo") },
+        { "an error document", ReadTestData(QStringLiteral("xml/error.xml")), QString() },
         { "a status is not an account",
           QStringLiteral("<status><user><screen_name>x</screen_name></user></status>"), QString() },
         { "plain text of a 404", QStringLiteral("No such user."), QString() },
