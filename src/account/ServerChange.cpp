@@ -4,8 +4,8 @@
 #include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 
-ServerChange ChangeServer(CAppConfigStore &configs, const CAppConfig &config,
-                          const QString &confPath)
+ServerChange ChangeServer(
+    CAppConfigStore &configs, const CAppConfig &config, const QString &confPath)
 {
     if (!config.Save(confPath))
         return ServerChange::NotSaved;

@@ -14,15 +14,14 @@
 
 namespace {
 
-std::string Bytes(const QLineEdit *edit)
-{
-    return edit->text().toStdString();
-}
+std::string Bytes(const QLineEdit *edit) { return edit->text().toStdString(); }
 
 } // namespace
 
 CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidget *parent)
-    : QDialog(parent), m_configs(configs), m_strConfPath(confPath)
+    : QDialog(parent)
+    , m_configs(configs)
+    , m_strConfPath(confPath)
 {
     setObjectName(CDialogLayout::ObjectName(IDD_SERVER_DIALOG));
     setWindowTitle(LoadText(TextId::ServerTitle));
@@ -51,8 +50,8 @@ CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidge
     m_pConsumerSecretEdit->setEchoMode(QLineEdit::Password);
     auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 209, 125, 50, 14);
     ok->setDefault(true);
-    auto *cancel =
-        layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 263, 125, 50, 14);
+    auto *cancel
+        = layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 263, 125, 50, 14);
     cancel->setAutoDefault(false);
     layout.FinishTabOrder();
     connect(ok, &QPushButton::clicked, this, &CServerDlg::accept);
@@ -68,8 +67,8 @@ CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidge
 void CServerDlg::accept()
 {
     CAppConfig config;
-    if (!config.Assign(Bytes(m_pApiBaseEdit), Bytes(m_pApiVersionEdit),
-                       Bytes(m_pConsumerKeyEdit), Bytes(m_pConsumerSecretEdit))) {
+    if (!config.Assign(Bytes(m_pApiBaseEdit), Bytes(m_pApiVersionEdit), Bytes(m_pConsumerKeyEdit),
+            Bytes(m_pConsumerSecretEdit))) {
         switch (config.GetError()) {
         case CAppConfig::Error::MissingApiBase:
         case CAppConfig::Error::MissingConsumerKey:

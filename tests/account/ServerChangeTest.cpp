@@ -27,16 +27,16 @@ TEST(ServerChangeTest, AnotherServerOrConsumerForgetsTheAccount)
         ServerChange result;
     } cases[] = {
         { "same server, new secret and segment",
-          Config("https://example.social/api", "", "key", "new-secret"), true,
-          ServerChange::Saved },
+            Config("https://example.social/api", "", "key", "new-secret"), true,
+            ServerChange::Saved },
         { "same server written differently", Config("HTTPS://example.social/api/", "1", "key", "s"),
-          true, ServerChange::Saved },
+            true, ServerChange::Saved },
         { "another API base", Config("https://other.social/api", "", "key", "s"), true,
-          ServerChange::AccountCleared },
+            ServerChange::AccountCleared },
         { "another consumer key", Config("https://example.social/api", "", "key2", "s"), true,
-          ServerChange::AccountCleared },
+            ServerChange::AccountCleared },
         { "a file that cannot be written", Config("https://other.social/api", "", "key", "s"),
-          false, ServerChange::NotSaved },
+            false, ServerChange::NotSaved },
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -47,19 +47,20 @@ TEST(ServerChangeTest, AnotherServerOrConsumerForgetsTheAccount)
         settings.SetOAuthToken(QStringLiteral("token"));
         settings.SetOAuthTokenSecret(QStringLiteral("token-secret"));
         settings.SetScreenName(QStringLiteral("hanako"));
-        const QString path = dir.filePath(c.writable ? QStringLiteral("corvane.conf")
-                                                     : QStringLiteral("missing/corvane.conf"));
+        const QString path = dir.filePath(
+            c.writable ? QStringLiteral("corvane.conf") : QStringLiteral("missing/corvane.conf"));
 
         EXPECT_EQ(ChangeServer(configs, c.config, path), c.result);
 
         const bool saved = c.result != ServerChange::NotSaved;
         EXPECT_EQ(configs.Get()->GetApiBase(),
-                  saved ? c.config.GetApiBase() : "https://example.social/api");
-        EXPECT_EQ(configs.Get()->GetConsumerSecret(),
-                  saved ? c.config.GetConsumerSecret() : "secret");
+            saved ? c.config.GetApiBase() : "https://example.social/api");
+        EXPECT_EQ(
+            configs.Get()->GetConsumerSecret(), saved ? c.config.GetConsumerSecret() : "secret");
         const bool kept = c.result != ServerChange::AccountCleared;
         EXPECT_EQ(settings.GetOAuthToken(), kept ? QStringLiteral("token") : QString());
-        EXPECT_EQ(settings.GetOAuthTokenSecret(), kept ? QStringLiteral("token-secret") : QString());
+        EXPECT_EQ(
+            settings.GetOAuthTokenSecret(), kept ? QStringLiteral("token-secret") : QString());
         EXPECT_EQ(settings.GetScreenName(), kept ? QStringLiteral("hanako") : QString());
         EXPECT_EQ(QFile::remove(path), saved);
     }

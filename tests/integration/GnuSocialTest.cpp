@@ -1,10 +1,10 @@
+#include "IconsFolderGuard.h"
+#include "QtPrinters.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
 #include "integration/SimConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/StatusPopThread.h"
-#include "IconsFolderGuard.h"
-#include "QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -53,10 +53,9 @@ protected:
     QString AddText(const QString &timeline, const QString &text)
     {
         const QJsonObject user { { "id", CIconsFolderGuard::Marker() + QStringLiteral("200") },
-                                 { "screen_name", QStringLiteral("poster") } };
-        const QStringList ids =
-            m_sim.AddStatuses(timeline, QJsonArray { QJsonObject { { "text", text },
-                                                                   { "user", user } } });
+            { "screen_name", QStringLiteral("poster") } };
+        const QStringList ids = m_sim.AddStatuses(
+            timeline, QJsonArray { QJsonObject { { "text", text }, { "user", user } } });
         return ids.size() == 1 ? ids.first() : QString();
     }
 
@@ -98,12 +97,12 @@ TEST_F(GnuSocialTest, PollsUnderApiWithoutSegmentAndShowsEachStatusOnce)
         QString listSinceId;
     } rounds[] = {
         { "first poll", QString(),
-          { QStringLiteral("home <1> & \"q\""), QStringLiteral("mention 1"),
-            QStringLiteral("list 1"), QStringLiteral("list 2") },
-          QString() },
+            { QStringLiteral("home <1> & \"q\""), QStringLiteral("mention 1"),
+                QStringLiteral("list 1"), QStringLiteral("list 2") },
+            QString() },
         { "the list answered again in full", QString(), {}, listNewest },
         { "one new status of the list among the old ones", QStringLiteral("list 3"),
-          { QStringLiteral("list 3") }, listNewest },
+            { QStringLiteral("list 3") }, listNewest },
     };
     for (const auto &round : rounds) {
         SCOPED_TRACE(round.name);
@@ -122,7 +121,7 @@ TEST_F(GnuSocialTest, PollsUnderApiWithoutSegmentAndShowsEachStatusOnce)
             EXPECT_EQ(request["status"].toInt(), 200) << paths[i].toStdString();
             EXPECT_TRUE(request["verified"].toBool()) << paths[i].toStdString();
         }
-        EXPECT_EQ(requests[2].toObject()["query"].toObject()["since_id"].toString(),
-                  round.listSinceId);
+        EXPECT_EQ(
+            requests[2].toObject()["query"].toObject()["since_id"].toString(), round.listSinceId);
     }
 }

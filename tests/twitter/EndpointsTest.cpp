@@ -1,5 +1,5 @@
-#include "twitter/AppConfig.h"
 #include "twitter/Endpoints.h"
+#include "twitter/AppConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -27,32 +27,32 @@ TEST(EndpointsTest, BaseAndVersionSegmentGiveEveryUrl)
 {
     const CEndpointCase cases[] = {
         { "the original service: host only, segment 1", "http://api.example.test", "1",
-          "http://api.example.test/oauth/request_token",
-          "http://api.example.test/oauth/authorize?oauth_token=rt",
-          "http://api.example.test/oauth/access_token",
-          "http://api.example.test/1/account/verify_credentials.xml",
-          "http://api.example.test/1/statuses/home_timeline.xml",
-          "http://api.example.test/1/statuses/mentions.xml",
-          "http://api.example.test/1/hanako/lists.xml",
-          "http://api.example.test/1/hanako/lists/42/statuses.xml" },
+            "http://api.example.test/oauth/request_token",
+            "http://api.example.test/oauth/authorize?oauth_token=rt",
+            "http://api.example.test/oauth/access_token",
+            "http://api.example.test/1/account/verify_credentials.xml",
+            "http://api.example.test/1/statuses/home_timeline.xml",
+            "http://api.example.test/1/statuses/mentions.xml",
+            "http://api.example.test/1/hanako/lists.xml",
+            "http://api.example.test/1/hanako/lists/42/statuses.xml" },
         { "GNU social: path /api, no segment", "https://example.social/api/", "",
-          "https://example.social/api/oauth/request_token",
-          "https://example.social/api/oauth/authorize?oauth_token=rt",
-          "https://example.social/api/oauth/access_token",
-          "https://example.social/api/account/verify_credentials.xml",
-          "https://example.social/api/statuses/home_timeline.xml",
-          "https://example.social/api/statuses/mentions.xml",
-          "https://example.social/api/hanako/lists.xml",
-          "https://example.social/api/hanako/lists/42/statuses.xml" },
+            "https://example.social/api/oauth/request_token",
+            "https://example.social/api/oauth/authorize?oauth_token=rt",
+            "https://example.social/api/oauth/access_token",
+            "https://example.social/api/account/verify_credentials.xml",
+            "https://example.social/api/statuses/home_timeline.xml",
+            "https://example.social/api/statuses/mentions.xml",
+            "https://example.social/api/hanako/lists.xml",
+            "https://example.social/api/hanako/lists/42/statuses.xml" },
         { "port, deeper path and another segment", "http://127.0.0.1:8080/gs/api", "1.1",
-          "http://127.0.0.1:8080/gs/api/oauth/request_token",
-          "http://127.0.0.1:8080/gs/api/oauth/authorize?oauth_token=rt",
-          "http://127.0.0.1:8080/gs/api/oauth/access_token",
-          "http://127.0.0.1:8080/gs/api/1.1/account/verify_credentials.xml",
-          "http://127.0.0.1:8080/gs/api/1.1/statuses/home_timeline.xml",
-          "http://127.0.0.1:8080/gs/api/1.1/statuses/mentions.xml",
-          "http://127.0.0.1:8080/gs/api/1.1/hanako/lists.xml",
-          "http://127.0.0.1:8080/gs/api/1.1/hanako/lists/42/statuses.xml" },
+            "http://127.0.0.1:8080/gs/api/oauth/request_token",
+            "http://127.0.0.1:8080/gs/api/oauth/authorize?oauth_token=rt",
+            "http://127.0.0.1:8080/gs/api/oauth/access_token",
+            "http://127.0.0.1:8080/gs/api/1.1/account/verify_credentials.xml",
+            "http://127.0.0.1:8080/gs/api/1.1/statuses/home_timeline.xml",
+            "http://127.0.0.1:8080/gs/api/1.1/statuses/mentions.xml",
+            "http://127.0.0.1:8080/gs/api/1.1/hanako/lists.xml",
+            "http://127.0.0.1:8080/gs/api/1.1/hanako/lists/42/statuses.xml" },
     };
     for (const CEndpointCase &c : cases) {
         SCOPED_TRACE(c.m_pName);

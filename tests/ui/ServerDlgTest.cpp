@@ -1,9 +1,9 @@
+#include "ui/ServerDlg.h"
+#include "DialogTest.h"
 #include "settings/Settings.h"
 #include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "ui/resource.h"
-#include "ui/ServerDlg.h"
-#include "DialogTest.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -38,7 +38,7 @@ protected:
 
     // Types the four fields and presses OK.
     static void Submit(CServerDlg &dlg, const QString &base, const QString &version,
-                       const QString &key, const QString &secret)
+        const QString &key, const QString &secret)
     {
         Edit(dlg, IDC_API_BASE)->setText(base);
         Edit(dlg, IDC_API_VERSION)->setText(version);
@@ -66,8 +66,8 @@ TEST_F(ServerDlgTest, ShowsTheCurrentServerAndMakesTheNewOneCurrentAtOnce)
     EXPECT_EQ(Edit(dlg, IDC_CONSUMER_KEY)->text(), QStringLiteral("key"));
     EXPECT_EQ(Edit(dlg, IDC_CONSUMER_SECRET)->echoMode(), QLineEdit::Password);
 
-    Submit(dlg, QStringLiteral("https://example.social/api/"), QString(),
-           QStringLiteral("gs-key"), QStringLiteral("gs-secret"));
+    Submit(dlg, QStringLiteral("https://example.social/api/"), QString(), QStringLiteral("gs-key"),
+        QStringLiteral("gs-secret"));
 
     EXPECT_TRUE(m_messages.m_messages.isEmpty());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -96,15 +96,15 @@ TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
         QString message;
     } cases[] = {
         { "no host", u"https:///api"_qs, QString(), u"k"_qs, true,
-          u"API の URL が正しくありません。http:// か https:// で始まり、ホスト名と、必要なら"
-          "ポート番号とパス (例: https://example.social/api) だけを書いてください。"_qs },
+            u"API の URL が正しくありません。http:// か https:// で始まり、ホスト名と、必要なら"
+            "ポート番号とパス (例: https://example.social/api) だけを書いてください。"_qs },
         { "empty key", u"https://example.social/api"_qs, QString(), QString(), true,
-          u"API の URL、コンシューマーキー、コンシューマーシークレットを入力してください。"_qs },
+            u"API の URL、コンシューマーキー、コンシューマーシークレットを入力してください。"_qs },
         { "a segment with a '/'", u"https://example.social"_qs, u"api/1"_qs, u"k"_qs, true,
-          u"API のバージョンが正しくありません。英数字と . - _ ~ だけで書くか、空欄にして"
-          "ください。"_qs },
+            u"API のバージョンが正しくありません。英数字と . - _ ~ だけで書くか、空欄にして"
+            "ください。"_qs },
         { "a file that cannot be written", u"https://example.social/api"_qs, QString(), u"k"_qs,
-          false, QString() },
+            false, QString() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,9 +114,8 @@ TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
         dlg.show();
         Submit(dlg, c.base, c.version, c.key, u"s"_qs);
 
-        const QString expected = c.writable
-            ? c.message
-            : u"設定ファイル %1 に書き込めません。"_qs.arg(path);
+        const QString expected
+            = c.writable ? c.message : u"設定ファイル %1 に書き込めません。"_qs.arg(path);
         EXPECT_EQ(m_messages.m_messages, QStringList { expected });
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(m_configs.Get()->GetApiBase(), "http://127.0.0.1:8080");
