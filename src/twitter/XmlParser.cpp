@@ -1,10 +1,40 @@
 #include "twitter/XmlParser.h"
 
+#include <algorithm>
 #include <limits>
-#include <memory>
 #include <string>
+#include <vector>
 
 thread_local QString CXmlParser::m_strLastError;
+
+static_assert(std::bidirectional_iterator<CXmlParser::CChildList::CIterator>);
+
+struct CXmlParser::CDocument
+{
+    // Small answers stay small. Blocks stay well below 128 KiB, where glibc maps an allocation
+    // on its own: such a block comes back as fresh pages, page faults and all, for every answer.
+    static constexpr std::size_t kFirstBlockSize = 32;
+    static constexpr std::size_t kLargestBlockSize = 512;
+
+    QString m_strText;
+    // A node never moves once handed out: the tree links nodes by pointer.
+    std::vector<std::unique_ptr<CXmlParser[]>> m_nodeBlocks;
+    std::size_t m_nBlockSize = 0;
+    std::size_t m_nUsedInBlock = 0;
+
+    CXmlParser *NewNode()
+    {
+        if (m_nUsedInBlock == m_nBlockSize) {
+            const std::size_t nSize = m_nBlockSize == 0
+                ? kFirstBlockSize
+                : std::min(m_nBlockSize * 2, kLargestBlockSize);
+            m_nodeBlocks.push_back(std::make_unique<CXmlParser[]>(nSize));
+            m_nBlockSize = nSize;
+            m_nUsedInBlock = 0;
+        }
+        return &m_nodeBlocks.back()[m_nUsedInBlock++];
+    }
+};
 
 namespace
 {
@@ -30,21 +60,21 @@ QString MissingCloseTagError(QStringView name, int nLine)
 
 } // namespace
 
+void CXmlParser::CChildList::AddTail(CXmlParser *pNode)
+{
+    pNode->m_pPrevSibling = m_pTail;
+    if (m_pTail != nullptr)
+        m_pTail->m_pNextSibling = pNode;
+    else
+        m_pHead = pNode;
+    m_pTail = pNode;
+    ++m_nCount;
+}
+
 CXmlParser::CXmlParser() = default;
 
-CXmlParser::CXmlParser(const QString *pText, int nNameStart, int nNameEnd, int nContentStart)
-    : m_pText(pText), m_nNameStart(nNameStart), m_nNameEnd(nNameEnd),
-      m_nContentStart(nContentStart)
-{
-}
-
-CXmlParser::~CXmlParser()
-{
-    // Children first: they only borrow the text.
-    m_children.RemoveAll();
-    if (m_bOwnText)
-        delete m_pText;
-}
+// Here, where the document's type is complete.
+CXmlParser::~CXmlParser() = default;
 
 bool CXmlParser::Load(const QString &strText)
 {
@@ -56,18 +86,16 @@ bool CXmlParser::Load(const QString &strText)
         return false;
     }
     try {
-        // A reader used twice would otherwise leak its first text.
-        m_children.RemoveAll();
+        // A reader used twice drops its first tree.
+        m_children = CChildList();
         m_attributes.clear();
-        if (m_bOwnText)
-            delete m_pText;
         m_pText = nullptr;
-        m_bOwnText = false;
-        m_pText = new QString(strText);
-        m_bOwnText = true;
+        m_pDocument = std::make_unique<CDocument>();
+        m_pDocument->m_strText = strText;
+        m_pText = &m_pDocument->m_strText;
         m_nContentStart = 0;
         m_nContentEnd = int(m_pText->size());
-        return ParseContent(true, nullptr, 0);
+        return ParseContent(*m_pDocument, true, nullptr, 0);
     } catch (...) {
         SetError(strUnknown);
         return false;
@@ -83,7 +111,7 @@ CXmlParser *CXmlParser::FindChild(const QString &strName) const
 {
     for (const auto &child : m_children) {
         if (child->NameView().compare(strName, Qt::CaseInsensitive) == 0)
-            return child.get();
+            return child;
     }
     return nullptr;
 }
@@ -133,7 +161,7 @@ int CXmlParser::FindNextTag(int nPos, QStringView &tag) const
     return nOpen;
 }
 
-bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
+bool CXmlParser::ParseContent(CDocument &document, bool bRoot, int *pnPos, int nDepth)
 {
     const QStringView text(*m_pText);
     const QStringView name = NameView();
@@ -191,9 +219,12 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
             ++nNameLength;
         }
         const int nContentStart = nTagStart + nTagLength;
-        m_children.AddTail(std::unique_ptr<CXmlParser>(
-            new CXmlParser(m_pText, nTagStart + 1, nTagStart + nNameLength, nContentStart)));
-        CXmlParser *pElement = m_children.GetTail();
+        CXmlParser *pElement = document.NewNode();
+        pElement->m_pText = m_pText;
+        pElement->m_nNameStart = nTagStart + 1;
+        pElement->m_nNameEnd = nTagStart + nNameLength;
+        pElement->m_nContentStart = nContentStart;
+        m_children.AddTail(pElement);
 
         if (!pElement->ParseAttributes(tag, nTagStart))
             return false;
@@ -210,7 +241,7 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
                          .arg(pElement->GetName(), QString::number(CountLines(nTagStart))));
             return false;
         }
-        if (!pElement->ParseContent(false, &nPos, nDepth + 1))
+        if (!pElement->ParseContent(document, false, &nPos, nDepth + 1))
             return false;
     }
 }

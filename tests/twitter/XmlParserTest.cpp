@@ -181,8 +181,8 @@ TEST(XmlParserTest, TruncatedTimelineKeepsWhatWasRead)
     EXPECT_TRUE(statuses->GetChildText().isEmpty());
     ASSERT_EQ(statuses->m_children.GetCount(), 3u);
     std::vector<const CXmlParser *> status;
-    for (const auto &child : statuses->m_children)
-        status.push_back(child.get());
+    for (const CXmlParser *child : statuses->m_children)
+        status.push_back(child);
 
     EXPECT_EQ(status[0]->GetChildText("id"), "103");
     EXPECT_EQ(status[0]->GetChildText("text"), "third &amp; newest");
