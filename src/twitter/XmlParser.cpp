@@ -52,6 +52,12 @@ QString DecodeEscapes(QString strText)
     return strText;
 }
 
+// Servers and hand-written answers break long tags over lines or indent attributes with tabs.
+bool IsXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
 QString MissingCloseTagError(QStringView name, int nLine)
 {
     return QStringLiteral("閉じるタグが見つかりません。\n\nタグ : %1\n行数 : %2")
@@ -210,11 +216,10 @@ bool CXmlParser::ParseContent(CDocument &document, bool bRoot, int *pnPos, int n
             return true;
         }
 
-        // Only a space ends a name: a tab or line break after it becomes part of it.
         int nNameLength = 1;
         while (nNameLength < nTagLength) {
             const QChar c = tag[nNameLength];
-            if (c == u' ' || c == u'>' || c == u'/')
+            if (IsXmlSpace(c) || c == u'>' || c == u'/')
                 break;
             ++nNameLength;
         }
@@ -262,12 +267,13 @@ bool CXmlParser::ParseAttributes(QStringView tag, int nTagStart)
         const qsizetype nEquals = tag.indexOf(u'=', k);
         if (nEquals < 0)
             return true;
-        // The name's space must follow the previous value: reaching back past it would make
-        // each name hold all the attributes before it, quadratic in a hostile tag.
-        const qsizetype nSpaceInRange = tag.mid(k, nEquals - k).lastIndexOf(u' ');
-        if (nSpaceInRange < 0)
+        // The white space before the name must follow the previous value: reaching back past
+        // it would make each name hold all the attributes before it, quadratic in a hostile tag.
+        qsizetype nSpace = nEquals - 1;
+        while (nSpace >= k && !IsXmlSpace(tag[nSpace]))
+            --nSpace;
+        if (nSpace < k)
             return fail();
-        const qsizetype nSpace = k + nSpaceInRange;
         if (tag[nEquals + 1] != u'"')
             return fail();
         const qsizetype nValueStart = nEquals + 2;
