@@ -1,9 +1,13 @@
 #include "twitter/XmlParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
-#include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 thread_local QString CXmlParser::m_strLastError;
 
@@ -53,9 +57,37 @@ QString DecodeEscapes(QString strText)
 }
 
 // Servers and hand-written answers break long tags over lines or indent attributes with tabs.
-bool IsXmlSpace(QChar c)
+bool IsXmlSpace(char16_t c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r');
+}
+
+// The index of the first c in [nFrom, nEnd), or nEnd. Eight characters are compared at a time,
+// reading past nEnd but never past the text: nearly every character of an answer goes through
+// here, and one at a time made the scan the largest cost of a parse.
+int FindChar(QStringView text, int nFrom, int nEnd, char16_t c)
+{
+    const char16_t *pText = text.utf16();
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(short(c));
+    for (; nFrom < nEnd && nFrom + 8 <= text.size(); nFrom += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pText + nFrom));
+        const unsigned nHits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, needle)));
+        if (nHits != 0)
+            return std::min(nFrom + std::countr_zero(nHits) / 2, nEnd);
+    }
+#endif
+    while (nFrom < nEnd && pText[nFrom] != c)
+        ++nFrom;
+    return std::min(nFrom, nEnd);
+}
+
+// Whether the text at nOpen reads "</name>", letter case included.
+bool IsClosingTagAt(QStringView text, int nOpen, QStringView name)
+{
+    const qsizetype nEnd = nOpen + 2 + name.size();
+    return nEnd < text.size() && text[nOpen + 1] == u'/' && text[nEnd] == u'>'
+        && text.mid(nOpen + 2, name.size()) == name;
 }
 
 QString MissingCloseTagError(QStringView name, int nLine)
@@ -147,23 +179,17 @@ void CXmlParser::SetError(const QString &strError) const
 
 int CXmlParser::FindNextTag(int nPos, QStringView &tag) const
 {
-    // Plain loops: tags and the text between them are short, so a library search call per
-    // character class costs more than it saves.
-    const char16_t *pText = QStringView(*m_pText).utf16();
-    const int nLength = int(m_pText->size());
+    const QStringView text(*m_pText);
+    const int nLength = int(text.size());
     if (nPos < 0 || nPos >= nLength)
         return -1;
-    int nOpen = nPos;
-    while (nOpen < nLength && pText[nOpen] != u'<')
-        ++nOpen;
+    const int nOpen = FindChar(text, nPos, nLength, u'<');
     if (nOpen + 1 >= nLength)
         return -1;
-    int nClose = nOpen + 1;
-    while (nClose < nLength && pText[nClose] != u'>')
-        ++nClose;
+    const int nClose = FindChar(text, nOpen + 1, nLength, u'>');
     if (nClose >= nLength)
         return -1;
-    tag = QStringView(pText + nOpen, nClose - nOpen + 1);
+    tag = text.mid(nOpen, nClose - nOpen + 1);
     return nOpen;
 }
 
@@ -174,8 +200,17 @@ bool CXmlParser::ParseContent(CDocument &document, bool bRoot, int *pnPos, int n
     int nPos = m_nContentStart;
 
     for (;;) {
+        // Half of all tags close the element just read; they need no search for their end.
+        const int nOpen = FindChar(text, nPos, int(text.size()), u'<');
+        if (IsClosingTagAt(text, nOpen, name)) {
+            m_nContentEnd = nOpen;
+            if (pnPos != nullptr)
+                *pnPos = nOpen + int(name.size()) + 3;
+            return true;
+        }
+
         QStringView tag;
-        const int nTagStart = FindNextTag(nPos, tag);
+        const int nTagStart = FindNextTag(nOpen, tag);
         if (nTagStart < 0) {
             if (bRoot)
                 return true;
@@ -201,24 +236,16 @@ bool CXmlParser::ParseContent(CDocument &document, bool bRoot, int *pnPos, int n
             continue;
         }
 
+        // The element's own closing tag was taken above; any other, even one that closes an
+        // element further out, is out of place.
         if (tag[1] == u'/') {
-            // Only this element's own closing tag, letter case included, may follow here.
-            const bool bOwnClose = nTagLength == name.size() + 3
-                && std::char_traits<char16_t>::compare(tag.utf16() + 2, name.utf16(),
-                                                       size_t(name.size())) == 0;
-            if (!bOwnClose) {
-                SetError(MissingCloseTagError(name, CountLines(m_nContentStart)));
-                return false;
-            }
-            m_nContentEnd = nTagStart;
-            if (pnPos != nullptr)
-                *pnPos = nTagStart + nTagLength;
-            return true;
+            SetError(MissingCloseTagError(name, CountLines(m_nContentStart)));
+            return false;
         }
 
         int nNameLength = 1;
         while (nNameLength < nTagLength) {
-            const QChar c = tag[nNameLength];
+            const char16_t c = tag[nNameLength].unicode();
             if (IsXmlSpace(c) || c == u'>' || c == u'/')
                 break;
             ++nNameLength;
@@ -260,7 +287,8 @@ bool CXmlParser::ParseAttributes(QStringView tag, int nTagStart)
     };
 
     // Most tags hold no attribute at all.
-    if (std::char_traits<char16_t>::find(tag.utf16(), size_t(tag.size()), u'=') == nullptr)
+    const int nTagEnd = nTagStart + int(tag.size());
+    if (FindChar(QStringView(*m_pText), nTagStart, nTagEnd, u'=') == nTagEnd)
         return true;
     qsizetype k = 0;
     for (;;) {
@@ -270,7 +298,7 @@ bool CXmlParser::ParseAttributes(QStringView tag, int nTagStart)
         // The white space before the name must follow the previous value: reaching back past
         // it would make each name hold all the attributes before it, quadratic in a hostile tag.
         qsizetype nSpace = nEquals - 1;
-        while (nSpace >= k && !IsXmlSpace(tag[nSpace]))
+        while (nSpace >= k && !IsXmlSpace(tag[nSpace].unicode()))
             --nSpace;
         if (nSpace < k)
             return fail();
