@@ -70,7 +70,7 @@ int FindChar(QStringView text, int nFrom, int nEnd, char16_t c)
     const char16_t *pText = text.utf16();
 #if defined(__SSE2__)
     const __m128i needle = _mm_set1_epi16(short(c));
-    for (; nFrom < nEnd && nFrom + 8 <= text.size(); nFrom += 8) {
+    for (; nFrom < nEnd && qsizetype(nFrom) + 8 <= text.size(); nFrom += 8) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pText + nFrom));
         const unsigned nHits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, needle)));
         if (nHits != 0)
@@ -127,7 +127,6 @@ bool CXmlParser::Load(const QString &strText)
         // A reader used twice drops its first tree.
         m_children = CChildList();
         m_attributes.clear();
-        m_pText = nullptr;
         m_pDocument = std::make_unique<CDocument>();
         m_pDocument->m_strText = strText;
         m_pText = &m_pDocument->m_strText;

@@ -191,6 +191,11 @@ TEST(XmlParserTest, TruncatedTimelineKeepsWhatWasRead)
     std::vector<const CXmlParser *> status;
     for (const CXmlParser *child : statuses->m_children)
         status.push_back(child);
+    // The status reader walks from the end back to the head.
+    std::vector<const CXmlParser *> backwards;
+    for (auto it = statuses->m_children.end(); it != statuses->m_children.begin();)
+        backwards.push_back(*--it);
+    EXPECT_EQ(backwards, std::vector<const CXmlParser *>(status.rbegin(), status.rend()));
 
     EXPECT_EQ(status[0]->GetChildText("id"), "103");
     EXPECT_EQ(status[0]->GetChildText("text"), "third &amp; newest");
