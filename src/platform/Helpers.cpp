@@ -2,10 +2,15 @@
 
 #include "platform/WideCType.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +59,21 @@ void DeleteFolder(const QString &folder)
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, error)))
         return;
     std::filesystem::remove_all(target, error);
+}
+
+bool MakePrivateFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    // Created private, so its content is never open to others, not even for a moment.
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return (status.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
 }
 
 void SplitString(QStringList &result, const QString &text, const QString &separator, bool trim)
