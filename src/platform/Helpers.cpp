@@ -98,6 +98,17 @@ void SplitString(QStringList &result, const QString &text, const QString &separa
     }
 }
 
+QStringList SplitLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    // CR LF first, so what is left of either character stands alone.
+    return QString(text)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n')
+        .split(u'\n');
+}
+
 bool IsSameStringArray(const QStringList &a, const QStringList &b)
 {
     if (a.size() != b.size())

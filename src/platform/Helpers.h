@@ -20,5 +20,9 @@ bool MakePrivateFolder(const QString &folder);
 // empty element. With trim, white space is removed from both ends of every element.
 void SplitString(QStringList &result, const QString &text, const QString &separator, bool trim);
 
+// Splits text into lines at each CR LF, lone LF or lone CR: a file edited by hand may hold any of
+// them. An empty text gives no lines; a trailing break a last empty line.
+QStringList SplitLines(const QString &text);
+
 // Same count and the same elements in the same order, compared exactly.
 bool IsSameStringArray(const QStringList &a, const QStringList &b);

@@ -29,6 +29,12 @@ constexpr CText Table[] = {
     { TextId::IconFolderFailed,
       QT_TRANSLATE_NOOP("Corvane", "アイコンフォルダの作成に失敗しました。") },
     { TextId::AuthorizationFailed, QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。") },
+    { TextId::TokenNotStored,
+      QT_TRANSLATE_NOOP("Corvane", "認証情報を保存できませんでした。次回の起動時にはもう一度"
+                                   "認証してください。") },
+    { TextId::StoredTokenUnreadable,
+      QT_TRANSLATE_NOOP("Corvane", "保存された認証情報を読み出せません。もう一度認証して"
+                                   "ください。") },
     { TextId::PinTitle, QT_TRANSLATE_NOOP("Corvane", "アカウントの認証") },
     { TextId::PinGroup, QT_TRANSLATE_NOOP("Corvane", "暗証番号の入力") },
     { TextId::PinInstructions,

@@ -147,6 +147,30 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase { "EmptySeparatorKeepsTextWhole", "a,b", "", false, { "a,b" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(SplitLinesTest, EveryKindOfLineBreakEndsALine)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        { "Empty", "", {} },
+        { "NoBreak", "a", { "a" } },
+        { "CarriageReturnLineFeed", "a\r\nb", { "a", "b" } },
+        { "LineFeed", "a\nb", { "a", "b" } },
+        { "CarriageReturn", "a\rb", { "a", "b" } },
+        { "MixedInOneText", "a\r\nb\nc\rd", { "a", "b", "c", "d" } },
+        { "LineFeedBeforeCarriageReturnIsTwoBreaks", "a\n\rb", { "a", "", "b" } },
+        { "TrailingBreakGivesEmptyLast", "a\r\n", { "a", "" } },
+        { "BlankLinesKept", "a\r\n\r\nb", { "a", "", "b" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitLines(c.text), c.expected);
+    }
+}
+
 class MakePrivateFolderTest : public ::testing::Test
 {
 protected:
