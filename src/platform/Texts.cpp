@@ -32,9 +32,8 @@ constexpr CText Table[] = {
     { TextId::TokenNotStored,
       QT_TRANSLATE_NOOP("Corvane", "認証情報を保存できませんでした。次回の起動時にはもう一度"
                                    "認証してください。") },
-    { TextId::StoredTokenUnreadable,
-      QT_TRANSLATE_NOOP("Corvane", "保存された認証情報を読み出せません。もう一度認証して"
-                                   "ください。") },
+    // Shown in the account name field, which it must fit.
+    { TextId::StoredTokenUnreadable, QT_TRANSLATE_NOOP("Corvane", "認証情報を読み出せません。") },
     { TextId::PinTitle, QT_TRANSLATE_NOOP("Corvane", "アカウントの認証") },
     { TextId::PinGroup, QT_TRANSLATE_NOOP("Corvane", "暗証番号の入力") },
     { TextId::PinInstructions,

@@ -160,7 +160,6 @@ void CLoginDlg::ShowAccount()
     m_pScreenNameEdit->setText(!IsAuthorized(settings) && settings.IsStoredTokenUnreadable()
                                    ? LoadText(TextId::StoredTokenUnreadable)
                                    : settings.GetScreenName());
-    m_pScreenNameEdit->setCursorPosition(0);
 }
 
 void CLoginDlg::AddSystemTweet(const QString &text)

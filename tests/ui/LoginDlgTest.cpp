@@ -151,15 +151,15 @@ TEST_F(LoginDlgTest, StoredTokenThatCannotBeOpenedIsExplained)
     ASSERT_TRUE(settings.IsStoredTokenUnreadable());
 
     auto dlg = OpenWindow();
-    EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
-              QStringLiteral("保存された認証情報を読み出せません。もう一度認証してください。"));
+    const QLineEdit *name = Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME);
+    EXPECT_EQ(name->text(), QStringLiteral("認証情報を読み出せません。"));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
 
     // Once authorized again the name is back.
     SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
     dlg->ShowAccount();
-    EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
-              QStringLiteral("corvane_demo"));
+    EXPECT_EQ(name->text(), QStringLiteral("corvane_demo"));
     dlg->reject();
 }
 
