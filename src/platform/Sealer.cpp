@@ -55,17 +55,6 @@ QByteArray ReadMachineId()
     return QByteArray();
 }
 
-bool MakePrivateFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    return (info.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0;
-}
-
 std::optional<QByteArray> ReadKeyFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -9,17 +9,32 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
+const char *const ApiBaseVariable = "CORVANE_API_BASE";
+const char *const ConsumerKeyVariable = "CORVANE_CONSUMER_KEY";
+const char *const ConsumerSecretVariable = "CORVANE_CONSUMER_SECRET";
+
+// What TakeEnvironment moved out of the environment, by variable name.
+std::map<std::string, std::string> &TakenEnvironment()
+{
+    static std::map<std::string, std::string> taken;
+    return taken;
+}
+
 std::optional<std::string> FromEnvironment(const char *name)
 {
-    if (qEnvironmentVariableIsEmpty(name))
-        return std::nullopt;
-    return qgetenv(name).trimmed().toStdString();
+    if (!qEnvironmentVariableIsEmpty(name))
+        return qgetenv(name).trimmed().toStdString();
+    const auto &taken = TakenEnvironment();
+    if (const auto found = taken.find(name); found != taken.end())
+        return found->second;
+    return std::nullopt;
 }
 
 // Accepts http or https with a host, an optional port and an optional path, nothing else; gives
@@ -99,6 +114,15 @@ std::string CAppConfig::GetRestBase() const
     return m_strApiVersion.empty() ? m_strApiBase : m_strApiBase + "/" + m_strApiVersion;
 }
 
+void CAppConfig::TakeEnvironment()
+{
+    for (const char *name : { ApiBaseVariable, ConsumerKeyVariable, ConsumerSecretVariable }) {
+        if (std::optional<std::string> value = FromEnvironment(name))
+            TakenEnvironment()[name] = std::move(*value);
+        qunsetenv(name);
+    }
+}
+
 bool CAppConfig::Fail(Error error)
 {
     m_nError = error;
@@ -135,14 +159,15 @@ bool CAppConfig::Load(const QString &confPath)
         }
     }
 
-    if (auto value = FromEnvironment("CORVANE_API_BASE"))
+    if (auto value = FromEnvironment(ApiBaseVariable))
         m_strApiBase = *value;
-    // Set but empty is how the environment asks for no version segment.
+    // Set but empty is how the environment asks for no version segment. Nothing secret: it
+    // stays in the environment.
     if (qEnvironmentVariableIsSet("CORVANE_API_VERSION"))
         m_strApiVersion = qgetenv("CORVANE_API_VERSION").trimmed().toStdString();
-    if (auto value = FromEnvironment("CORVANE_CONSUMER_KEY"))
+    if (auto value = FromEnvironment(ConsumerKeyVariable))
         m_strConsumerKey = *value;
-    if (auto value = FromEnvironment("CORVANE_CONSUMER_SECRET"))
+    if (auto value = FromEnvironment(ConsumerSecretVariable))
         m_strConsumerSecret = *value;
 
     const QString secret = QString::fromStdString(m_strConsumerSecret);

@@ -40,6 +40,11 @@ const QImage &GetSystemTweetImage()
     return image;
 }
 
+bool IsAuthorized(const CSettings &settings)
+{
+    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
+}
+
 } // namespace
 
 CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorized)
@@ -137,7 +142,7 @@ void CLoginDlg::OnInitDialog()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    m_pScreenNameEdit->setText(settings.GetScreenName());
+    ShowAccount();
     UpdateButtons();
 
     AddSystemTweet(LoadText(TextId::StartedTweet)
@@ -147,14 +152,21 @@ void CLoginDlg::OnInitDialog()
 void CLoginDlg::UpdateButtons()
 {
     const CSettings &settings = CSettings::GetInstance();
-    const bool authorized =
-        !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
-    const CButtonStates states = GetButtonStates(m_bPolling, authorized);
+    const CButtonStates states = GetButtonStates(m_bPolling, IsAuthorized(settings));
     m_pAuthorizeButton->setEnabled(states.m_bAuthorize);
     m_pStartButton->setEnabled(states.m_bStart);
     m_pStopButton->setEnabled(states.m_bStop);
     m_pSettingButton->setEnabled(states.m_bSetting);
     m_pServerButton->setEnabled(states.m_bServer);
+}
+
+void CLoginDlg::ShowAccount()
+{
+    const CSettings &settings = CSettings::GetInstance();
+    // A name beside a disabled Start would leave the user guessing why.
+    m_pScreenNameEdit->setText(!IsAuthorized(settings) && settings.IsStoredTokenUnreadable()
+                                   ? LoadText(TextId::StoredTokenUnreadable)
+                                   : settings.GetScreenName());
 }
 
 void CLoginDlg::AddSystemTweet(const QString &text)
@@ -236,7 +248,7 @@ void CLoginDlg::OnAuthorize()
     };
     CAuthorization authorization;
     authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
-    m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
+    ShowAccount();
     UpdateButtons();
 }
 
@@ -249,7 +261,7 @@ void CLoginDlg::OnServer()
         return;
     // The since_ids are ids of the previous server.
     m_StatusPopThread.ResetSinceIds();
-    m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
+    ShowAccount();
     UpdateButtons();
 }
 
