@@ -30,6 +30,8 @@ enum class TextId
     BrowserFallback,
     CopyButton,
     PinMissing,
+    AuthorizationWaitTitle,
+    AuthorizationWaitText,
     // List retrieval
     ListWaitTitle,
     ListWaitText,

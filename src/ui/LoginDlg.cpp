@@ -8,12 +8,14 @@
 #include "settings/Settings.h"
 #include "twitter/AppConfigStore.h"
 #include "ui/AppIcon.h"
+#include "ui/AuthorizationWaitDlg.h"
 #include "ui/DialogLayout.h"
 #include "ui/MessageBox.h"
 #include "ui/PinDlg.h"
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -227,8 +229,13 @@ void CLoginDlg::OnAuthorize()
         m_MessageDlg.raise();
         return ok;
     };
+    // The requests run on a worker, so the band keeps moving and the user can cancel them.
+    const auto runStep = [this](const CAuthorization::Step &step) {
+        return CAuthorizationWaitDlg::RunStep(this, step);
+    };
     CAuthorization authorization;
-    authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
+    authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); },
+                      runStep);
     m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
     UpdateButtons();
 }
@@ -255,6 +262,15 @@ void CLoginDlg::OnShow()
 
 void CLoginDlg::OnExit()
 {
+    // A dialog opened from here runs an event loop of its own inside this window's: end those
+    // first, or the program would end only once the user had closed them.
+    QWidget *previous = nullptr;
+    while (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        if (modal == this || modal == previous)
+            break;
+        previous = modal;
+        modal->reject();
+    }
     reject();
 }
 
