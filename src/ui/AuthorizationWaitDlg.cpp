@@ -6,7 +6,7 @@
 
 CAuthorizationWaitDlg::CAuthorizationWaitDlg(QWidget *parent, CAuthorization::Step step)
     : CWaitDlg(parent, LoadText(TextId::AuthorizationWaitTitle),
-               LoadText(TextId::AuthorizationWaitText)),
+               LoadText(TextId::AuthorizationWaitText), ShowDelayMs),
       m_fnStep(std::move(step))
 {
 }

@@ -16,6 +16,9 @@ public:
     // Runs step under this dialog, modal to parent; false when the user cancelled it.
     static bool RunStep(QWidget *parent, const CAuthorization::Step &step);
 
+    // An answer quicker than this shows no dialog.
+    static constexpr int ShowDelayMs = 500;
+
 protected:
     void Work() override;
 

@@ -15,7 +15,6 @@
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -263,14 +262,10 @@ void CLoginDlg::OnShow()
 void CLoginDlg::OnExit()
 {
     // A dialog opened from here runs an event loop of its own inside this window's: end those
-    // first, or the program would end only once the user had closed them.
-    QWidget *previous = nullptr;
-    while (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-        if (modal == this || modal == previous)
-            break;
-        previous = modal;
-        modal->reject();
-    }
+    // first, the innermost first, or the program would end only once the user had closed them.
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog)
+        (*dialog)->reject();
     reject();
 }
 

@@ -5,10 +5,13 @@
 #include "ui/resource.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
-CWaitDlg::CWaitDlg(QWidget *parent, const QString &title, const QString &text) : QDialog(parent)
+CWaitDlg::CWaitDlg(QWidget *parent, const QString &title, const QString &text, int showDelayMs)
+    : QDialog(parent), m_nShowDelayMs(showDelayMs)
 {
     // A caption without a close box: the work or the Cancel button ends this dialog.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -30,9 +33,31 @@ CWaitDlg::~CWaitDlg()
     Stop();
 }
 
+int CWaitDlg::exec()
+{
+    if (m_nShowDelayMs > 0) {
+        StartWork();
+        // A dialog that flashes up and away takes the focus from its owner and gives it back
+        // in a way that window managers do not always pass on: the owner's shortcuts then stay
+        // dead. So a quick answer shows no dialog; the owner takes no input meanwhile.
+        QEventLoop loop;
+        connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(m_nShowDelayMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (m_bDone)
+            return result();
+    }
+    return QDialog::exec();
+}
+
 void CWaitDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    StartWork();
+}
+
+void CWaitDlg::StartWork()
+{
     if (m_bStarted)
         return;
     m_bStarted = true;

@@ -12,9 +12,12 @@ class CWaitDlg : public QDialog, public CWorkThread
     Q_OBJECT
 
 public:
-    CWaitDlg(QWidget *parent, const QString &title, const QString &text);
+    // With a showDelayMs, exec starts the work at once and shows the dialog only if the work is
+    // still running by then.
+    CWaitDlg(QWidget *parent, const QString &title, const QString &text, int showDelayMs = 0);
     ~CWaitDlg() override;
 
+    int exec() override;
     void Run() override;
 
     void accept() override;
@@ -28,8 +31,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void StartWork();
     void End(int result);
 
+    const int m_nShowDelayMs;
     bool m_bStarted = false;
     bool m_bDone = false;
 };
