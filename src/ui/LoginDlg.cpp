@@ -320,9 +320,14 @@ void CLoginDlg::OnDestroy()
     if (m_pNotifyIcon != nullptr)
         m_pNotifyIcon->hide();
     m_pNotifyIcon.reset();
+    // The render thread stops before the band's window goes.
+    StopWorkers();
+    m_MessageDlg.hide();
+}
+
+void CLoginDlg::StopWorkers()
+{
     m_StatusPopThread.Stop();
     m_bPolling = false;
-    // The render thread stops before the band's window goes.
     m_MessageDlg.Stop();
-    m_MessageDlg.hide();
 }
