@@ -83,7 +83,11 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         ClearAccount();
         return Result::Failed;
     }
-    StoreAccount(**access);
+    SetAccount(**access);
+    // The account works for this run all the same; the user learns it will not be there at the
+    // next start.
+    if (CSettings::GetInstance().Serialize(true) != CSettings::SaveResult::Saved)
+        showMessage(LoadText(TextId::TokenNotStored));
     return Result::Authorized;
 }
 
@@ -141,13 +145,12 @@ CAuthorization::FetchAccessToken(const CAppConfig &config, const CRequestToken &
                           GetParamWide(map, "screen_name") };
 }
 
-void CAuthorization::StoreAccount(const CAccessToken &access)
+void CAuthorization::SetAccount(const CAccessToken &access)
 {
     CSettings &settings = CSettings::GetInstance();
     settings.SetOAuthToken(access.m_strToken);
     settings.SetOAuthTokenSecret(access.m_strTokenSecret);
     settings.SetScreenName(access.m_strScreenName);
-    settings.Serialize(true);
 }
 
 void CAuthorization::ClearAccount()

@@ -23,6 +23,7 @@ public:
         // Ended quietly: nothing fetched, the PIN not given or a request cancelled; the account
         // is unchanged.
         Ended,
+        // The new account is in the settings; if it could not be stored the user was told.
         Authorized,
         // The user was told and the stored account is cleared.
         Failed,
@@ -77,7 +78,7 @@ private:
                                                         const CRequestToken &request,
                                                         const QString &pin,
                                                         const std::atomic<bool> &stop);
-    static void StoreAccount(const CAccessToken &access);
+    static void SetAccount(const CAccessToken &access);
     static void ClearAccount();
 
     CAppConfigStore &m_configs;
