@@ -42,7 +42,8 @@ void CAuthorization::OpenInBrowser(const QUrl &url)
 }
 
 CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
-                                           const ShowMessageFunction &showMessage)
+                                           const ShowMessageFunction &showMessage,
+                                           const RunStepFunction &runStep)
 {
     // The user may have fixed the file the last message named; every user of the store then
     // sees the fixed configuration.
@@ -55,44 +56,51 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         return Result::NotConfigured;
     }
 
-    std::string token;
-    std::string tokenSecret;
-    std::string authUrl;
-    if (!RequestToken(*config, token, tokenSecret, authUrl))
+    // Each step owns what it reads and writes: a step the user cancelled may still be ending
+    // after this call has returned.
+    const auto request = std::make_shared<std::optional<CRequestToken>>();
+    const bool requestRan = runStep([config, request](const std::atomic<bool> &stop) {
+        *request = RequestToken(*config, stop);
+    });
+    if (!requestRan || !*request)
         return Result::Ended;
 
-    const QUrl url(QString::fromStdString(authUrl));
-    if (Opener())
-        Opener()(url);
-    else
-        OpenInBrowser(url);
+    const QString authUrl = QString::fromStdString((*request)->m_strAuthUrl);
+    OpenAuthorizationPage(authUrl);
 
     QString pin;
-    if (!askPin(QString::fromStdString(authUrl), pin))
+    if (!askPin(authUrl, pin))
         return Result::Ended;
 
-    if (FetchAccessToken(*config, token, tokenSecret, pin)) {
-        // The account works for this run all the same; the user learns it will not be there at
-        // the next start.
-        if (CSettings::GetInstance().Serialize(true) != CSettings::SaveResult::Saved)
-            showMessage(LoadText(TextId::TokenNotStored));
-        return Result::Authorized;
+    const auto access = std::make_shared<std::optional<CAccessToken>>();
+    const bool accessRan = runStep(
+        [config, requestToken = **request, pin, access](const std::atomic<bool> &stop) {
+            *access = FetchAccessToken(*config, requestToken, pin, stop);
+        });
+    if (!accessRan)
+        return Result::Ended;
+    if (!*access) {
+        showMessage(LoadText(TextId::AuthorizationFailed));
+        ClearAccount();
+        return Result::Failed;
     }
-
-    showMessage(LoadText(TextId::AuthorizationFailed));
-    ClearAccount();
-    return Result::Failed;
+    SetAccount(**access);
+    // The account works for this run all the same; the user learns it will not be there at the
+    // next start.
+    if (CSettings::GetInstance().Serialize(true) != CSettings::SaveResult::Saved)
+        showMessage(LoadText(TextId::TokenNotStored));
+    return Result::Authorized;
 }
 
-bool CAuthorization::RequestToken(const CAppConfig &config, std::string &token,
-                                  std::string &tokenSecret, std::string &authUrl)
+std::optional<CAuthorization::CRequestToken>
+CAuthorization::RequestToken(const CAppConfig &config, const std::atomic<bool> &stop)
 {
     const QString url =
         MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                       Endpoints::RequestToken(config.GetApiBase()), nullptr, nullptr);
     std::string body;
-    if (!FetchUrl(url, body))
-        return false;
+    if (!FetchUrl(url, body, &stop))
+        return std::nullopt;
 
     CParamMap map;
     ParseQueryString(map, body);
@@ -100,49 +108,65 @@ bool CAuthorization::RequestToken(const CAppConfig &config, std::string &token,
     for (const auto &param : map)
         qCDebug(lcAuth).noquote() << QString::fromStdString(param.first);
 
-    token = GetParam(map, "oauth_token");
-    tokenSecret = GetParam(map, "oauth_token_secret");
+    CRequestToken request;
+    request.m_strToken = GetParam(map, "oauth_token");
+    request.m_strTokenSecret = GetParam(map, "oauth_token_secret");
     // A missing token is not caught here: the access token request then fails.
-    authUrl = Endpoints::Authorize(config.GetApiBase(), token);
-    return true;
+    request.m_strAuthUrl = Endpoints::Authorize(config.GetApiBase(), request.m_strToken);
+    return request;
 }
 
-bool CAuthorization::FetchAccessToken(const CAppConfig &config, const std::string &token,
-                                      const std::string &tokenSecret, const QString &pin)
+void CAuthorization::OpenAuthorizationPage(const QString &authUrl)
+{
+    const QUrl url(authUrl);
+    if (Opener())
+        Opener()(url);
+    else
+        OpenInBrowser(url);
+}
+
+std::optional<CAuthorization::CAccessToken>
+CAuthorization::FetchAccessToken(const CAppConfig &config, const CRequestToken &request,
+                                 const QString &pin, const std::atomic<bool> &stop)
 {
     const std::vector<std::string> params { "oauth_verifier=" + pin.toStdString() };
     const QString url = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                                       Endpoints::AccessToken(config.GetApiBase()), params,
-                                      token.c_str(), tokenSecret.c_str());
+                                      request.m_strToken.c_str(),
+                                      request.m_strTokenSecret.c_str());
     std::string body;
-    if (!FetchUrl(url, body))
-        return false;
+    if (!FetchUrl(url, body, &stop))
+        return std::nullopt;
 
     CParamMap map;
     ParseQueryString(map, body);
-    const std::string accessToken = GetParam(map, "oauth_token");
-    const std::string accessTokenSecret = GetParam(map, "oauth_token_secret");
-    if (accessToken.empty() || accessTokenSecret.empty())
-        return false;
+    if (GetParam(map, "oauth_token").empty() || GetParam(map, "oauth_token_secret").empty())
+        return std::nullopt;
     QString screenName = GetParamWide(map, "screen_name");
     if (screenName.isEmpty())
-        screenName = FetchScreenName(config, accessToken, accessTokenSecret);
+        screenName = FetchScreenName(config, GetParam(map, "oauth_token"),
+                                     GetParam(map, "oauth_token_secret"), stop);
+    return CAccessToken { GetParamWide(map, "oauth_token"), GetParamWide(map, "oauth_token_secret"),
+                          screenName };
+}
 
+void CAuthorization::SetAccount(const CAccessToken &access)
+{
     CSettings &settings = CSettings::GetInstance();
-    settings.SetOAuthToken(GetParamWide(map, "oauth_token"));
-    settings.SetOAuthTokenSecret(GetParamWide(map, "oauth_token_secret"));
-    settings.SetScreenName(screenName);
-    return true;
+    settings.SetOAuthToken(access.m_strToken);
+    settings.SetOAuthTokenSecret(access.m_strTokenSecret);
+    settings.SetScreenName(access.m_strScreenName);
 }
 
 QString CAuthorization::FetchScreenName(const CAppConfig &config, const std::string &token,
-                                        const std::string &tokenSecret)
+                                        const std::string &tokenSecret,
+                                        const std::atomic<bool> &stop)
 {
     const QString url = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                                       Endpoints::VerifyCredentials(config.GetRestBase()),
                                       token.c_str(), tokenSecret.c_str());
     std::string body;
-    if (!FetchUrl(url, body))
+    if (!FetchUrl(url, body, &stop))
         return QString();
     return ReadAccountScreenName(Utf8ToWide(body));
 }

@@ -6,18 +6,22 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
 
 // The PIN authorization of the account: request token, the authorization page in the browser,
-// the PIN from the user, the access token stored in the settings and saved. Runs on the
-// user-interface thread and blocks it during both requests. The user interface fills in how the
-// PIN is asked for and how a message reaches the user.
+// the PIN from the user, the access token stored in the settings and saved. Run is called on the
+// user-interface thread; the user interface fills in how the PIN is asked for, how a message
+// reaches the user and how the network steps run away from that thread.
 class CAuthorization
 {
 public:
     enum class Result
     {
-        // Ended quietly: nothing fetched, or the PIN was not given; the account is unchanged.
+        // Ended quietly: nothing fetched, the PIN not given or a request cancelled; the account
+        // is unchanged.
         Ended,
         // The new account is in the settings; if it could not be stored the user was told.
         Authorized,
@@ -31,12 +35,19 @@ public:
     using AskPinFunction = std::function<bool(const QString &authUrl, QString &pin)>;
     // Tells the user something and returns once the user has seen it.
     using ShowMessageFunction = std::function<void(const QString &text)>;
+    // One network step of the flow. It may run on any thread, touches nothing but what it
+    // holds, and ends soon once stop is set.
+    using Step = std::function<void(const std::atomic<bool> &stop)>;
+    // Runs a step and returns once it has ended; false when the user cancelled it, and then
+    // nothing the step found is used.
+    using RunStepFunction = std::function<bool(const Step &step)>;
     using UrlOpener = std::function<void(const QUrl &url)>;
 
     explicit CAuthorization(CAppConfigStore &configs = CAppConfigStore::GetInstance());
 
     // The caller shows the account name and its buttons afterwards.
-    Result Run(const AskPinFunction &askPin, const ShowMessageFunction &showMessage);
+    Result Run(const AskPinFunction &askPin, const ShowMessageFunction &showMessage,
+               const RunStepFunction &runStep);
 
     // How the authorization page is opened; the default is the desktop's browser. Returns the
     // previous opener; an empty function restores the default.
@@ -47,14 +58,33 @@ public:
     static void ClearAccount();
 
 private:
-    static bool RequestToken(const CAppConfig &config, std::string &token,
-                             std::string &tokenSecret, std::string &authUrl);
-    static bool FetchAccessToken(const CAppConfig &config, const std::string &token,
-                                 const std::string &tokenSecret, const QString &pin);
+    struct CRequestToken
+    {
+        std::string m_strToken;
+        std::string m_strTokenSecret;
+        std::string m_strAuthUrl;
+    };
+    struct CAccessToken
+    {
+        QString m_strToken;
+        QString m_strTokenSecret;
+        QString m_strScreenName;
+    };
+
+    // Nothing when no answer arrived.
+    static std::optional<CRequestToken> RequestToken(const CAppConfig &config,
+                                                     const std::atomic<bool> &stop);
+    static void OpenAuthorizationPage(const QString &authUrl);
+    // Nothing when no answer arrived or it lacks the token pair (a wrong PIN).
+    static std::optional<CAccessToken> FetchAccessToken(const CAppConfig &config,
+                                                        const CRequestToken &request,
+                                                        const QString &pin,
+                                                        const std::atomic<bool> &stop);
     // Asks the server which account a new access token pair belongs to, for servers whose access
     // token answer does not name it; empty when that fails.
     static QString FetchScreenName(const CAppConfig &config, const std::string &token,
-                                   const std::string &tokenSecret);
+                                   const std::string &tokenSecret, const std::atomic<bool> &stop);
+    static void SetAccount(const CAccessToken &access);
 
     CAppConfigStore &m_configs;
 };

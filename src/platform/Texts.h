@@ -33,6 +33,8 @@ enum class TextId
     BrowserFallback,
     CopyButton,
     PinMissing,
+    AuthorizationWaitTitle,
+    AuthorizationWaitText,
     // List retrieval
     ListWaitTitle,
     ListWaitText,

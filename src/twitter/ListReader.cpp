@@ -6,18 +6,18 @@
 #include "twitter/OAuth.h"
 #include "twitter/XmlParser.h"
 
-CListItems ReadLists(const QString &document)
+std::optional<CListItems> ReadLists(const QString &document)
 {
-    CListItems lists;
     CXmlParser parser;
     if (!parser.Load(document))
-        return lists;
+        return std::nullopt;
     const CXmlParser *outer = parser.FindChild(QStringLiteral("lists_list"));
     if (outer == nullptr)
-        return lists;
+        return std::nullopt;
     const CXmlParser *inner = outer->FindChild(QStringLiteral("lists"));
     if (inner == nullptr)
-        return lists;
+        return std::nullopt;
+    CListItems lists;
     for (const auto &child : inner->m_children) {
         if (child->GetName() != QLatin1String("list"))
             continue;
@@ -30,15 +30,15 @@ CListItems ReadLists(const QString &document)
     return lists;
 }
 
-CListItems FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
-                      const std::string &screenName, const std::string &token,
-                      const std::string &tokenSecret)
+std::optional<CListItems> FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
+                                     const std::string &screenName, const std::string &token,
+                                     const std::string &tokenSecret)
 {
     const std::string url = Endpoints::Lists(config.GetRestBase(), screenName);
     const QString signedUrl = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                                             url, token.c_str(), tokenSecret.c_str());
     std::string body;
     if (!FetchUrl(signedUrl, body, &stop))
-        return {};
+        return std::nullopt;
     return ReadLists(Utf8ToWide(body));
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 class CAppConfig;
@@ -17,11 +18,13 @@ struct CListItem
 using CListItems = QList<CListItem>;
 
 // Reads a lists answer: every "list" under lists_list/lists that has both an id and a name, in
-// document order. A document that does not parse yields none.
-CListItems ReadLists(const QString &document);
+// document order. Nothing when the document does not parse or is no lists answer (an error
+// document), so a failure can be told from an account without lists.
+std::optional<CListItems> ReadLists(const QString &document);
 
-// Requests the lists of screenName signed with the account's token pair and reads them; none when
-// the request fails. stop is the calling worker's stop flag: it abandons the request in flight.
-CListItems FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
-                      const std::string &screenName, const std::string &token,
-                      const std::string &tokenSecret);
+// Requests the lists of screenName signed with the account's token pair and reads them; nothing
+// when the request fails. stop is the calling worker's stop flag: it abandons the request in
+// flight.
+std::optional<CListItems> FetchLists(const std::atomic<bool> &stop, const CAppConfig &config,
+                                     const std::string &screenName, const std::string &token,
+                                     const std::string &tokenSecret);

@@ -21,6 +21,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +37,25 @@ void OnTerminationSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+// The control window while it runs, for OnExitWhileRunning.
+CLoginDlg *g_pRunningLoginDlg = nullptr;
+
+// Qt ends the process with exit() from inside the event loop when the display connection breaks:
+// the workers would go on while the static objects they use are destroyed, and the icon folder
+// would stay behind. No window is touched here, the display being gone.
+void OnExitWhileRunning()
+{
+    CLoginDlg *dlg = std::exchange(g_pRunningLoginDlg, nullptr);
+    if (dlg == nullptr)
+        return;
+    dlg->StopWorkers();
+    CIcons::GetInstance().Clear();
+    DeleteFolder(CIcons::GetFolder());
+    // Nothing is left to save (settings are saved when changed), and a worker that Stop gave up
+    // on must not see the static objects destroyed under it: end here, with Qt's status.
+    _exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -70,9 +90,15 @@ void CCorvaneDlg::RunControlWindow()
         });
     }
     m_pLoginDlg->show();
+    // Registered once the objects the workers use exist, so that it runs before they are
+    // destroyed at exit.
+    CIcons::GetInstance();
+    static const bool exitHandled = std::atexit(OnExitWhileRunning) == 0;
+    g_pRunningLoginDlg = exitHandled ? m_pLoginDlg.get() : nullptr;
     QTimer::singleShot(0, m_pLoginDlg.get(), &CLoginDlg::OfferServerSetup);
     if (m_pLoginDlg->isVisible())
         loop.exec();
+    g_pRunningLoginDlg = nullptr;
     // Its end already removed the tray icon, stopped the poller and the band's thread.
     m_pLoginDlg.reset();
 }

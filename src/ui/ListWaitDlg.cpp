@@ -4,22 +4,10 @@
 #include "settings/Settings.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/HttpClient.h"
-#include "ui/DialogLayout.h"
-#include "ui/resource.h"
 
-#include <QCloseEvent>
-#include <QLabel>
-
-CListWaitDlg::CListWaitDlg(QWidget *parent) : QDialog(parent)
+CListWaitDlg::CListWaitDlg(QWidget *parent)
+    : CWaitDlg(parent, LoadText(TextId::ListWaitTitle), LoadText(TextId::ListWaitText))
 {
-    // A caption without a close box: only the worker ends this dialog.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowTitle(LoadText(TextId::ListWaitTitle));
-
-    CDialogLayout layout(this, 8, 211, 41);
-    auto *text = layout.Add(new QLabel(LoadText(TextId::ListWaitText)), IDC_STATIC,
-                            7, 17, 197, 8);
-    text->setAlignment(Qt::AlignCenter);
 }
 
 CListWaitDlg::~CListWaitDlg()
@@ -27,25 +15,9 @@ CListWaitDlg::~CListWaitDlg()
     Stop();
 }
 
-void CListWaitDlg::showEvent(QShowEvent *event)
+void CListWaitDlg::Work()
 {
-    QDialog::showEvent(event);
-    if (m_bStarted)
-        return;
-    m_bStarted = true;
-    m_pNotifyWnd = this;
-    m_nNotifyMsg = WM_WORKER_NOTIFY;
-    Start();
-}
-
-void CListWaitDlg::Run()
-{
-    // Whatever goes wrong, Run must return normally: only then does the completion message
-    // reach the dialog, which has no other way to close.
-    try {
-        FetchLists();
-    } catch (...) {
-    }
+    FetchLists();
 }
 
 void CListWaitDlg::FetchLists()
@@ -63,36 +35,9 @@ void CListWaitDlg::FetchLists()
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
         return;
-    m_lists = ::FetchLists(m_bStop, *config, screenName, token, tokenSecret);
-}
-
-bool CListWaitDlg::event(QEvent *event)
-{
-    if (event->type() == static_cast<QEvent::Type>(WM_WORKER_NOTIFY)) {
-        OnWorkDone();
-        return true;
+    if (std::optional<CItems> lists =
+            ::FetchLists(m_bStop, *config, screenName, token, tokenSecret)) {
+        m_lists = std::move(*lists);
+        m_bFetched = true;
     }
-    return QDialog::event(event);
-}
-
-void CListWaitDlg::OnWorkDone()
-{
-    // A second completion message must not end a later run of the caller's event loop.
-    if (m_bDone)
-        return;
-    m_bDone = true;
-    Stop();
-    done(QDialog::Accepted);
-}
-
-void CListWaitDlg::accept() { }
-
-void CListWaitDlg::reject() { }
-
-void CListWaitDlg::closeEvent(QCloseEvent *event)
-{
-    if (m_bDone)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
 }

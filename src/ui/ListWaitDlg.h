@@ -1,13 +1,11 @@
 #pragma once
 
-#include "display/WorkThread.h"
 #include "twitter/ListReader.h"
-
-#include <QDialog>
+#include "ui/WaitDlg.h"
 
 // Fetches the account's lists on a worker while it shows that it is doing so, and closes itself
-// when the worker has finished. Neither Enter nor Escape closes it.
-class CListWaitDlg : public QDialog, public CWorkThread
+// when the worker has finished. Escape or Cancel stop the fetch.
+class CListWaitDlg : public CWaitDlg
 {
     Q_OBJECT
 
@@ -18,25 +16,13 @@ public:
     explicit CListWaitDlg(QWidget *parent = nullptr);
     ~CListWaitDlg() override;
 
-    // The lists found, in document order; read them once the dialog has ended.
+    // Read both once the dialog has ended. The lists found, in document order, and whether they
+    // are all the account has: false when the fetch failed or was cancelled.
     CItems m_lists;
-
-    void Run() override;
-
-    void accept() override;
-    void reject() override;
+    bool m_bFetched = false;
 
 protected:
-    bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
+    void Work() override;
     // The fetch itself, on the worker thread.
     virtual void FetchLists();
-
-private:
-    void OnWorkDone();
-
-    bool m_bStarted = false;
-    bool m_bDone = false;
 };

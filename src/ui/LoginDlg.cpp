@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "twitter/AppConfigStore.h"
 #include "ui/AppIcon.h"
+#include "ui/AuthorizationWaitDlg.h"
 #include "ui/DialogLayout.h"
 #include "ui/MessageBox.h"
 #include "ui/PinDlg.h"
@@ -246,8 +247,13 @@ void CLoginDlg::OnAuthorize()
         m_MessageDlg.raise();
         return ok;
     };
+    // The requests run on a worker, so the band keeps moving and the user can cancel them.
+    const auto runStep = [this](const CAuthorization::Step &step) {
+        return CAuthorizationWaitDlg::RunStep(this, step);
+    };
     CAuthorization authorization;
-    authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
+    authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); },
+                      runStep);
     ShowAccount();
     UpdateButtons();
 }
@@ -293,6 +299,11 @@ void CLoginDlg::OnShow()
 
 void CLoginDlg::OnExit()
 {
+    // A dialog opened from here runs an event loop of its own inside this window's: end those
+    // first, the innermost first, or the program would end only once the user had closed them.
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog)
+        (*dialog)->reject();
     reject();
 }
 
@@ -347,9 +358,14 @@ void CLoginDlg::OnDestroy()
     if (m_pNotifyIcon != nullptr)
         m_pNotifyIcon->hide();
     m_pNotifyIcon.reset();
+    // The render thread stops before the band's window goes.
+    StopWorkers();
+    m_MessageDlg.hide();
+}
+
+void CLoginDlg::StopWorkers()
+{
     m_StatusPopThread.Stop();
     m_bPolling = false;
-    // The render thread stops before the band's window goes.
     m_MessageDlg.Stop();
-    m_MessageDlg.hide();
 }

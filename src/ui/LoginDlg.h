@@ -52,6 +52,9 @@ public:
     void OnShow();
     void OnExit();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
+    // Ends the poller and the band's thread. Touches no window, so it also serves when the
+    // display is gone.
+    void StopWorkers();
 
     bool IsPolling() const { return m_bPolling; }
     CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }

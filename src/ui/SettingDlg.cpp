@@ -107,11 +107,17 @@ void CSettingDlg::OnInitDialog()
 void CSettingDlg::FillTimelines()
 {
     CListWaitDlg wait(this);
-    wait.exec();
+    // A cancelled worker is not read from: it may not have ended.
+    const bool fetched = wait.exec() == QDialog::Accepted && wait.m_bFetched;
 
     const CSettings &settings = CSettings::GetInstance();
     AddItem(TypeHome, QString(), LoadText(TextId::HomeTimeline), settings.m_bHome);
     AddItem(TypeMention, QString(), LoadText(TextId::MentionsTimeline), settings.m_bMention);
+    if (!fetched) {
+        // The user could not see these lists, so could not have meant to drop them.
+        m_hiddenListIds = settings.m_listIds;
+        return;
+    }
     for (const CListWaitDlg::CItem &item : wait.m_lists)
         AddItem(TypeList, item.m_strId, item.m_strName, settings.ContainsListId(item.m_strId));
 }
@@ -177,7 +183,7 @@ void CSettingDlg::OnOK()
         std::lock_guard guard(settings);
         settings.m_bHome = false;
         settings.m_bMention = false;
-        settings.m_listIds.clear();
+        settings.m_listIds = m_hiddenListIds;
         for (int i = 0; i < m_list->count() && i < m_items.size(); ++i) {
             if (m_list->item(i)->checkState() == Qt::Unchecked)
                 continue;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 class CUpDownCtrl;
 class QLineEdit;
@@ -40,6 +41,8 @@ public:
     QString m_strKeywordColors;
     CUpDownCtrl *m_spin = nullptr;
     QPlainTextEdit *m_edit = nullptr;
+    // The saved list ids while the account's lists could not be fetched; they stay chosen.
+    QStringList m_hiddenListIds;
 
 protected:
     void showEvent(QShowEvent *event) override;

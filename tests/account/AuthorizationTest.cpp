@@ -38,7 +38,12 @@ protected:
                 ++m_nAsked;
                 return false;
             },
-            [](const QString &text) { ShowMessageBox(nullptr, text); });
+            [](const QString &text) { ShowMessageBox(nullptr, text); },
+            [](const CAuthorization::Step &step) {
+                const std::atomic<bool> stop { false };
+                step(stop);
+                return true;
+            });
     }
 
     void ExpectAccountKept()

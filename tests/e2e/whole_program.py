@@ -6,7 +6,8 @@ Run under tests/x11/run-under-x11 (Xvfb, openbox, xcompmgr). Drives the real exe
 outside with xdotool: authorization by PIN, Start, the band's pixels, the settings dialog, Stop,
 Escape; then looks at what the program left behind. FLAVOUR is the simulator's: "twitter" (the
 default; the configuration file lies beside the program) or "gnusocial" (nothing is configured, so
-the program offers its server settings on the first start and they are filled in there).
+the program offers its server settings on the first start and they are filled in there). Last,
+the X server of a polling program is killed.
 """
 
 import collections
@@ -225,6 +226,79 @@ def fill_server_dialog(sim, config_home):
     check(sim.consumer_secret not in text, "the consumer secret is stored in plain text")
 
 
+def start_x_server():
+    """An X server of its own, which a case may kill; returns the process and its display."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        server.wait()
+        raise Failure("the private X server did not start")
+    return server, ":" + number
+
+
+def display_server_dies(exe, env, workdir, sim):
+    """The X server goes away under a polling program: the program leaves no crash report and no
+    Icons folder behind, and the next start is a clean one."""
+    icons = os.path.join(os.path.dirname(exe), "Icons")
+    harness_display = os.environ["DISPLAY"]
+    server, display = start_x_server()
+    helpers = []
+    program = None
+    log_path = os.path.join(workdir, "display-lost.log")
+    try:
+        os.environ["DISPLAY"] = display
+        helpers.append(subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+        wait_for("the window manager", lambda: "window id" in run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, timeout=30)
+        with open(log_path, "w") as log:
+            program = subprocess.Popen([exe], env=dict(env, DISPLAY=display), cwd=workdir,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        control = wait_for("the control window", lambda: find_window(CAPTION))
+        sim.control("POST", "log/clear")
+        key(control, "alt+s")
+        wait_for("a poll", lambda: sim.requests(sim.rest_path + "/statuses/home_timeline.xml"))
+        wait_for("an icon stored", lambda: os.path.isdir(icons) and os.listdir(icons))
+
+        server.kill()
+        server.wait()
+        code = program.wait(20)
+        with open(log_path, errors="replace") as log:
+            output = log.read()
+        check(code >= 0, "the program died of signal %d when the display went" % -code)
+        for mark in ("Sanitizer", "runtime error:", "terminate called"):
+            check(mark not in output, "crash report when the display went:\n" + output[-3000:])
+        check(not os.path.exists(icons), "Icons folder left behind when the display went")
+    finally:
+        os.environ["DISPLAY"] = harness_display
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        for process in [server] + helpers:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+
+    program = subprocess.Popen([exe], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        control = wait_for("the control window after the display went",
+                           lambda: find_window(CAPTION))
+        key(control, "Escape")
+        check(program.wait(20) == 0, "bad exit status after the display went")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    check(not os.path.exists(icons), "Icons folder left after the next start")
+
+
 def main(executable, apisim, flavour="twitter"):
     workdir = tempfile.mkdtemp(prefix="corvane-e2e-")
     app_dir = os.path.join(workdir, "app")
@@ -344,6 +418,8 @@ def main(executable, apisim, flavour="twitter"):
         check(stored is not None, "no token stored")
         check(token not in text, "the token is stored in plain text")
         check(stored.group(1) != token, "the token is stored in plain text")
+
+        display_server_dies(exe, env, workdir, sim)
         failed = False
         print("end to end (%s): passed" % flavour)
         return 0

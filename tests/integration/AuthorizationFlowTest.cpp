@@ -1,12 +1,16 @@
 #include "account/Authorization.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
+#include "ui/AuthorizationWaitDlg.h"
+#include "ui/LoginDlg.h"
 #include "ui/MessageBox.h"
 #include "ui/PinDlg.h"
 #include "ui/resource.h"
 #include "DialogTest.h"
+#include "ModalDriver.h"
 #include "ScopedConfigHome.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace DialogTest;
@@ -61,9 +66,7 @@ protected:
     // and presses OK, or cancels.
     void AnswerPinDialog(const QString &pin, bool cancel = false)
     {
-        QTimer::singleShot(0, [this, pin, cancel] {
-            auto *dlg = qobject_cast<CPinDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
+        WhenModalShows<CPinDlg>([this, pin, cancel](CPinDlg *dlg) {
             m_strShownUrl = Control<QLineEdit>(dlg, IDC_AUTHORIZE_URL)->text();
             if (cancel) {
                 Control<QPushButton>(dlg, IDCANCEL)->click();
@@ -84,7 +87,18 @@ protected:
         CAuthorization authorization;
         return authorization.Run(
             [](const QString &url, QString &pin) { return CPinDlg::Ask(nullptr, url, pin); },
-            [](const QString &text) { ShowMessageBox(nullptr, text); });
+            [](const QString &text) { ShowMessageBox(nullptr, text); },
+            [](const CAuthorization::Step &step) {
+                return CAuthorizationWaitDlg::RunStep(nullptr, step);
+            });
+    }
+
+    void ExpectOldAccount()
+    {
+        const CSettings &settings = CSettings::GetInstance();
+        EXPECT_EQ(settings.GetOAuthToken(), QStringLiteral("old-token"));
+        EXPECT_EQ(settings.GetOAuthTokenSecret(), QStringLiteral("old-secret"));
+        EXPECT_EQ(settings.GetScreenName(), QStringLiteral("old_name"));
     }
 
     std::unique_ptr<ApiSim> m_pSim;
@@ -161,10 +175,100 @@ TEST_P(AuthorizationFlowTest, CancelledPinDialogKeepsTheStoredAccount)
     EXPECT_EQ(RunFlow(), CAuthorization::Result::Ended);
     EXPECT_EQ(m_opened.size(), 1);
     EXPECT_TRUE(m_messages.m_messages.isEmpty());
-    const CSettings &settings = CSettings::GetInstance();
-    EXPECT_EQ(settings.GetOAuthToken(), QStringLiteral("old-token"));
-    EXPECT_EQ(settings.GetOAuthTokenSecret(), QStringLiteral("old-secret"));
-    EXPECT_EQ(settings.GetScreenName(), QStringLiteral("old_name"));
+    ExpectOldAccount();
+}
+
+namespace {
+
+// Counts the paint events of a window: each is a frame that reached the screen.
+class CPaintCounter : public QObject
+{
+public:
+    int m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_nPaints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
+{
+    const struct
+    {
+        const char *name;
+        QString hungPath;
+        std::function<void(CLoginDlg &, CAuthorizationWaitDlg *)> cancel;
+    } cases[] = {
+        { "request token, Cancel button", QStringLiteral("/oauth/request_token"),
+          [](CLoginDlg &, CAuthorizationWaitDlg *dlg) {
+              Control<QPushButton>(dlg, IDCANCEL)->click();
+          } },
+        { "request token, Escape", QStringLiteral("/oauth/request_token"),
+          [](CLoginDlg &, CAuthorizationWaitDlg *dlg) { PressKey(dlg, Qt::Key_Escape); } },
+        // What a termination signal does.
+        { "request token, program ends", QStringLiteral("/oauth/request_token"),
+          [](CLoginDlg &login, CAuthorizationWaitDlg *) { login.OnExit(); } },
+        { "access token, Cancel button", QStringLiteral("/oauth/access_token"),
+          [](CLoginDlg &, CAuthorizationWaitDlg *dlg) {
+              Control<QPushButton>(dlg, IDCANCEL)->click();
+          } },
+    };
+    const QString settingsPath = CSettings::GetInstance().GetPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_pSim->ClearFaults());
+        ASSERT_GE(m_pSim->SetFault(c.hungPath, QStringLiteral("hang")), 0);
+        m_opened.clear();
+        const QByteArray savedBefore = ReadFile(settingsPath);
+
+        CLoginDlg login;
+        login.show();
+        CPaintCounter frames;
+        login.GetMessageDlg().installEventFilter(&frames);
+        const bool pinFirst = c.hungPath == QLatin1String("/oauth/access_token");
+        if (pinFirst)
+            AnswerPinDialog(QString());
+
+        int framesWhileHung = -1;
+        QElapsedTimer cancelled;
+        WhenModalShows<CAuthorizationWaitDlg>(
+            [&](CAuthorizationWaitDlg *dlg) {
+                // Something moves on the band all the time the request hangs.
+                login.AddSystemTweet(QStringLiteral("応答を待っています"));
+                WaitWhileNothingHappens(300);
+                frames.m_nPaints = 0;
+                WaitWhileNothingHappens(500);
+                framesWhileHung = frames.m_nPaints;
+                cancelled.start();
+                c.cancel(login, dlg);
+            },
+            [&](CAuthorizationWaitDlg *) { return !pinFirst || !m_opened.isEmpty(); });
+        Control<QPushButton>(&login, IDC_AUTHORIZE)->click();
+        const qint64 cancelMs = cancelled.isValid() ? cancelled.elapsed() : -1;
+
+        EXPECT_GT(framesWhileHung, 0);
+        // The request saw the stop flag: Stop did not have to give up on the worker.
+        EXPECT_GE(cancelMs, 0);
+        EXPECT_LT(cancelMs, CWorkThread::StopWaitMs);
+        EXPECT_EQ(m_opened.size(), pinFirst ? 1 : 0);
+        EXPECT_TRUE(m_messages.m_messages.isEmpty());
+        ExpectOldAccount();
+        EXPECT_EQ(ReadFile(settingsPath), savedBefore);
+        if (QLatin1String(c.name).endsWith(QLatin1String("program ends")))
+            EXPECT_FALSE(login.isVisible());
+        login.reject();
+    }
 }
 
 TEST_P(AuthorizationFlowTest, TokenThatCannotBeStoredIsToldOnceAndNeverLeftHalf)

@@ -1,8 +1,10 @@
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
+#include "ui/ListWaitDlg.h"
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 #include "DialogTest.h"
+#include "ModalDriver.h"
 
 #include <QJsonArray>
 #include <QListWidget>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace DialogTest;
@@ -85,4 +88,52 @@ TEST_F(SettingDlgListsTest, RefusedRequestOffersOnlyTheFixedLines)
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("ホーム"));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("自分宛"));
+}
+
+TEST_F(SettingDlgListsTest, ListsThatCouldNotBeShownStayChosen)
+{
+    ASSERT_GE(m_listIds.size(), 2);
+    const QStringList saved { m_listIds.at(1), m_listIds.at(0) };
+    const struct
+    {
+        const char *name;
+        // Makes the fetch fail; true when the list wait dialog must be cancelled.
+        std::function<bool(ApiSim &)> spoil;
+    } cases[] = {
+        { "refused request",
+          [](ApiSim &) {
+              CSettings::GetInstance().SetOAuthToken(QStringLiteral("not-a-token"));
+              return false;
+          } },
+        { "hung request cancelled with Escape",
+          [](ApiSim &sim) {
+              return sim.SetFault(QStringLiteral("/1/*/lists.xml"), QStringLiteral("hang")) >= 0;
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SignInToDemoAccount(*m_pSim);
+        ASSERT_TRUE(m_pSim->ClearFaults());
+        CSettings &settings = CSettings::GetInstance();
+        settings.m_bHome = true;
+        settings.m_listIds = saved;
+        const bool cancel = c.spoil(*m_pSim);
+        bool cancelled = false;
+        if (cancel) {
+            WhenModalShows<CListWaitDlg>([&](CListWaitDlg *wait) {
+                cancelled = true;
+                PressKey(wait, Qt::Key_Escape);
+            });
+        }
+
+        CSettingDlg dlg;
+        Open(dlg);
+        EXPECT_EQ(cancelled, cancel);
+        ASSERT_EQ(dlg.m_list->count(), 2);
+        dlg.m_list->item(1)->setCheckState(Qt::Checked);
+        Control<QPushButton>(&dlg, IDOK)->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(settings.m_bMention);
+        EXPECT_EQ(settings.m_listIds, saved);
+    }
 }

@@ -6,10 +6,13 @@
 
 namespace {
 
-QStringList Describe(const CListItems &lists)
+// "id=name" per list, or "none" when the answer was no lists answer.
+QStringList Describe(const std::optional<CListItems> &lists)
 {
+    if (!lists)
+        return { u"none"_qs };
     QStringList described;
-    for (const CListItem &list : lists)
+    for (const CListItem &list : *lists)
         described.append(list.m_strId + u'=' + list.m_strName);
     return described;
 }
@@ -25,8 +28,8 @@ TEST(ReadListsTest, Fixtures)
         { "outer element in any case; other names, empty names and missing ids skipped",
           u"lists.xml"_qs, { u"40100001=友達"_qs, u"40100003=News & 天気"_qs } },
         { "a document that does not parse yields none, not what was read before the fault",
-          u"lists-unparseable.xml"_qs, {} },
-        { "the service's error document", u"error.xml"_qs, {} },
+          u"lists-unparseable.xml"_qs, { u"none"_qs } },
+        { "the service's error document", u"error.xml"_qs, { u"none"_qs } },
     };
     for (const auto &c : cases) {
         const QString document = ReadTestData(u"xml/"_qs + c.file);
@@ -37,11 +40,20 @@ TEST(ReadListsTest, Fixtures)
 
 TEST(ReadListsTest, BodiesWithoutLists)
 {
-    for (const QString &body : { QString(), u"<lists_list></lists_list>"_qs,
-                                 u"<lists><list><id>1</id><name>a</name></list></lists>"_qs,
-                                 u"No such user."_qs }) {
-        EXPECT_TRUE(ReadLists(body).isEmpty()) << body.toStdString();
-    }
+    const struct
+    {
+        QString body;
+        QStringList lists;
+    } cases[] = {
+        // An account without lists is an answer, told apart from a failure.
+        { u"<lists_list><lists></lists></lists_list>"_qs, {} },
+        { QString(), { u"none"_qs } },
+        { u"<lists_list></lists_list>"_qs, { u"none"_qs } },
+        { u"<lists><list><id>1</id><name>a</name></list></lists>"_qs, { u"none"_qs } },
+        { u"No such user."_qs, { u"none"_qs } },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Describe(ReadLists(c.body)), c.lists) << c.body.toStdString();
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,7 +18,8 @@ using namespace DialogTest;
 
 namespace {
 
-// Holds the worker until released, then adds one list and ends as the test asks.
+// Holds the worker until released or stopped; released, it adds one list and ends as the test
+// asks.
 class CScriptedListWaitDlg : public CListWaitDlg
 {
 public:
@@ -27,14 +30,20 @@ public:
 
     std::atomic<bool> m_bRelease { false };
     std::atomic<bool> m_bEntered { false };
+    std::atomic<bool> m_bLeftOnStop { false };
 
 protected:
     void FetchLists() override
     {
         m_bEntered = true;
-        while (!m_bRelease)
+        while (!m_bRelease && !m_bStop)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m_bStop) {
+            m_bLeftOnStop = true;
+            return;
+        }
         m_lists.append(CItem { QStringLiteral("友達"), QStringLiteral("1") });
+        m_bFetched = true;
         switch (m_ending) {
         case Ending::Return:
             return;
@@ -67,10 +76,10 @@ TEST(ListWaitDlgTest, ClosesOnceHoweverTheWorkerEnds)
 
         dlg.show();
         ASSERT_TRUE(WaitUntil([&] { return dlg.m_bEntered.load(); }));
-        // Neither key nor the window's close request ends the dialog while the worker runs.
-        PressKey(&dlg, Qt::Key_Escape);
+        // Enter does not end the dialog, even on its Cancel button.
         PressKey(&dlg, Qt::Key_Return);
-        dlg.close();
+        Control<QPushButton>(&dlg, IDCANCEL)->setFocus();
+        PressKey(Control<QPushButton>(&dlg, IDCANCEL), Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
 
         dlg.m_bRelease = true;
@@ -84,6 +93,38 @@ TEST(ListWaitDlgTest, ClosesOnceHoweverTheWorkerEnds)
     }
 }
 
+TEST(ListWaitDlgTest, CancelStopsTheWorkerAndEndsTheDialog)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QDialog *)> cancel;
+    } cases[] = {
+        { "Escape", [](QDialog *dlg) { PressKey(dlg, Qt::Key_Escape); } },
+        { "Cancel button",
+          [](QDialog *dlg) { Control<QPushButton>(dlg, IDCANCEL)->click(); } },
+        { "close request", [](QDialog *dlg) { dlg->close(); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedListWaitDlg dlg(CScriptedListWaitDlg::Ending::Return);
+        int finished = 0;
+        QObject::connect(&dlg, &QDialog::finished, [&finished] { ++finished; });
+        dlg.show();
+        ASSERT_TRUE(WaitUntil([&] { return dlg.m_bEntered.load(); }));
+
+        c.cancel(&dlg);
+        EXPECT_FALSE(dlg.isVisible());
+        // The worker saw the stop flag before the dialog ended.
+        EXPECT_TRUE(dlg.m_bLeftOnStop);
+        WaitWhileNothingHappens(100);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_FALSE(dlg.m_bFetched);
+        EXPECT_TRUE(dlg.m_lists.isEmpty());
+    }
+}
+
 TEST(ListWaitDlgTest, FailedFetchEndsTheModalRunWithNoLists)
 {
     // Nothing listens on port 1, so the request fails at once.
@@ -93,5 +134,6 @@ TEST(ListWaitDlgTest, FailedFetchEndsTheModalRunWithNoLists)
     CAppConfigStore::GetInstance().Reload();
     CListWaitDlg dlg;
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.m_bFetched);
     EXPECT_TRUE(dlg.m_lists.isEmpty());
 }

@@ -55,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(SettingDlgTest, FailedFetchOffersOnlyTheFixedLinesAndOkDropsSavedLists)
+TEST_F(SettingDlgTest, FailedFetchOffersOnlyTheFixedLinesAndOkKeepsSavedLists)
 {
     CSettingDlg dlg;
     Open(dlg);
@@ -73,7 +73,8 @@ TEST_F(SettingDlgTest, FailedFetchOffersOnlyTheFixedLinesAndOkDropsSavedLists)
     const CSettings &settings = CSettings::GetInstance();
     EXPECT_TRUE(settings.m_bHome);
     EXPECT_FALSE(settings.m_bMention);
-    EXPECT_TRUE(settings.m_listIds.isEmpty());
+    // The lists could not be shown, so the user could not have meant to drop them.
+    EXPECT_EQ(settings.m_listIds, QStringList { QStringLiteral("40100002") });
 }
 
 TEST_F(SettingDlgTest, PositionIsValidatedBeforeAnythingIsApplied)
@@ -153,7 +154,7 @@ TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
         EXPECT_EQ(settings.m_nVertPos, confirm ? 75 : 50);
         EXPECT_EQ(settings.m_strKeywordColors,
                   confirm ? QStringLiteral("@rivedidizav=#ff0000\r\nnews=#00ff00") : QString());
-        EXPECT_EQ(settings.m_listIds.isEmpty(), confirm);
+        EXPECT_EQ(settings.m_listIds, QStringList { QStringLiteral("40100002") });
     }
 }
 
