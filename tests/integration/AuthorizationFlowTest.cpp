@@ -202,7 +202,7 @@ QByteArray ReadFile(const QString &path)
 
 } // namespace
 
-TEST_F(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
+TEST_P(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
 {
     const struct
     {
@@ -225,10 +225,11 @@ TEST_F(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
           } },
     };
     const QString settingsPath = CSettings::GetInstance().GetPath();
+    const QString api = QUrl(m_pSim->ApiBase()).path();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_pSim->ClearFaults());
-        ASSERT_GE(m_pSim->SetFault(c.hungPath, QStringLiteral("hang")), 0);
+        ASSERT_GE(m_pSim->SetFault(api + c.hungPath, QStringLiteral("hang")), 0);
         m_opened.clear();
         const QByteArray savedBefore = ReadFile(settingsPath);
 
@@ -265,8 +266,9 @@ TEST_F(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
         EXPECT_TRUE(m_messages.m_messages.isEmpty());
         ExpectOldAccount();
         EXPECT_EQ(ReadFile(settingsPath), savedBefore);
-        if (QLatin1String(c.name).endsWith(QLatin1String("program ends")))
+        if (QLatin1String(c.name).endsWith(QLatin1String("program ends"))) {
             EXPECT_FALSE(login.isVisible());
+        }
         login.reject();
     }
 }
