@@ -1,6 +1,7 @@
 #include "platform/Sealer.h"
 
-#include <QDir>
+#include "platform/UserFolders.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -8,7 +9,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,30 +54,6 @@ QByteArray ReadMachineId()
     return QByteArray();
 }
 
-QString ConfigFolder()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(configured))
-        return configured;
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) {
-        if (const passwd *entry = getpwuid(getuid()); entry != nullptr)
-            home = QFile::decodeName(entry->pw_dir);
-    }
-    return home + QStringLiteral("/.config");
-}
-
-bool MakePrivateFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    return (info.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0;
-}
-
 std::optional<QByteArray> ReadKeyFile(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -119,7 +95,7 @@ CSealer::CSealer(const QString &keyFile, const QByteArray &machineId)
 
 QString CSealer::UserKeyFile()
 {
-    return ConfigFolder() + QStringLiteral("/corvane/seal.key");
+    return UserConfigFolder() + QStringLiteral("/seal.key");
 }
 
 QString CSealer::Mark()

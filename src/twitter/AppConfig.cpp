@@ -2,8 +2,10 @@
 
 #include "platform/Helpers.h"
 #include "platform/Texts.h"
+#include "platform/UserFolders.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <optional>
@@ -39,7 +41,24 @@ std::optional<std::string> NormalizeApiBase(const std::string &text)
 
 QString CAppConfig::DefaultPath()
 {
-    return GetExeDir() + QStringLiteral("corvane.conf");
+    const QString chosen = qEnvironmentVariable("CORVANE_CONF");
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString name = QStringLiteral("/corvane.conf");
+    QStringList candidates { UserPath() };
+    for (const QString &folder : SystemConfigFolders())
+        candidates.append(folder + name);
+    candidates.append(GetExeDir() + name.mid(1));
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return UserPath();
+}
+
+QString CAppConfig::UserPath()
+{
+    return UserConfigFolder() + QStringLiteral("/corvane.conf");
 }
 
 bool CAppConfig::Fail(Error error)

@@ -5,8 +5,8 @@
 #include <string>
 
 // The application's own configuration: where the API is and the consumer credentials. Read from
-// corvane.conf next to the executable, each value overridable by the environment. Lines of the
-// file are "name=value" (names api_base, consumer_key, consumer_secret); blank lines and lines
+// one corvane.conf (DefaultPath), each value overridable by the environment. Lines of the file
+// are "name=value" (names api_base, consumer_key, consumer_secret); blank lines and lines
 // starting with '#' are skipped. None of it is ever written anywhere or logged.
 class CAppConfig
 {
@@ -24,7 +24,12 @@ public:
     // A missing file is the same as an empty one: the environment may supply everything.
     bool Load(const QString &confPath);
     bool Load() { return Load(DefaultPath()); }
+    // $CORVANE_CONF when set; else the first corvane.conf that exists of UserPath, the system
+    // configuration folders and the executable's folder; else UserPath, the file the user should
+    // create.
     static QString DefaultPath();
+    // The user's own file: corvane.conf in the user's configuration folder.
+    static QString UserPath();
 
     Error GetError() const { return m_nError; }
     // A text for the user naming what is wrong and where to set it; never a value.

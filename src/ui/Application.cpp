@@ -1,7 +1,8 @@
 #include "ui/Application.h"
 
-#include "platform/Helpers.h"
+#include "platform/RunFolder.h"
 #include "platform/Texts.h"
+#include "platform/UserFolders.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
@@ -12,10 +13,7 @@
 #include "ui/resource.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
-
 #include <QSocketNotifier>
 
 #include <clocale>
@@ -57,7 +55,7 @@ void CCorvaneDlg::RunControlWindow()
     // exec loop.
     QEventLoop loop;
     connect(m_pLoginDlg.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    // Ctrl-C or a polite kill ends the program the way Exit does, so the Icons folder goes.
+    // Ctrl-C or a polite kill ends the program the way Exit does, so the icon folder goes.
     std::unique_ptr<QSocketNotifier> notifier;
     if (g_signalPipe[0] >= 0) {
         notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -126,14 +124,15 @@ bool CCorvaneApp::InitInstance()
     // Loaded once here; the poller, the authorization and the list reader share it.
     CAppConfigStore::GetInstance();
 
-    const QString iconFolder = CIcons::GetFolder();
-    QDir().mkpath(iconFolder);
-    if (!QFileInfo(iconFolder).isDir())
+    // Removed when this function returns, last, when nothing can write into it any more.
+    const CRunFolder iconFolder(UserRuntimeFolder(), QStringLiteral("icons-"));
+    if (iconFolder.GetPath().isEmpty())
         ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
+    CIcons::GetInstance().SetFolder(iconFolder.GetPath());
 
     RunHost();
 
-    DeleteFolder(iconFolder);
+    CIcons::GetInstance().SetFolder(QString());
     return false;
 }
 

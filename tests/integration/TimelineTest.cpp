@@ -98,11 +98,9 @@ protected:
 
     void TearDown() override { CTweets::GetInstance().Clear(); }
 
-    // A user of this test process: its icon file starts with the marker.
-    QJsonObject User(const QString &suffix, const QString &screenName)
+    QJsonObject User(const QString &id, const QString &screenName)
     {
-        return QJsonObject { { "id", CIconsFolderGuard::Marker() + suffix },
-                             { "screen_name", screenName } };
+        return QJsonObject { { "id", id }, { "screen_name", screenName } };
     }
 
     // One status by a user of this test process; its id.
@@ -180,7 +178,7 @@ TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
 
     // Two statuses of one user, one download each.
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 2);
-    const QString folder = CIcons::GetFolder();
+    const QString folder = m_icons.Folder();
     EXPECT_TRUE(QFileInfo::exists(folder + hanako["id"].toString() + QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(folder + taro["id"].toString() + QStringLiteral(".png")));
 }
@@ -208,9 +206,9 @@ TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
     EXPECT_EQ(tweets[1].image, nullptr);
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 0);
     const QStringList written =
-        QDir(CIcons::GetFolder())
-            .entryList({ CIconsFolderGuard::Marker() + QLatin1Char('*') }, QDir::AllEntries);
-    EXPECT_TRUE(written.isEmpty()) << Bytes(written.join(u' '));
+        QDir(m_icons.Parent()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(written, QStringList { QStringLiteral("icons") }) << Bytes(written.join(u' '));
+    EXPECT_TRUE(QDir(m_icons.Folder()).isEmpty());
 }
 
 TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)

@@ -1,9 +1,12 @@
 #include "twitter/AppConfig.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include "QtPrinters.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -162,10 +165,60 @@ TEST_F(AppConfigTest, UnreadableFileIsAnError)
     EXPECT_EQ(config.GetError(), CAppConfig::Error::Unreadable);
 }
 
-TEST_F(AppConfigTest, DefaultPathIsNextToTheExecutable)
+TEST(AppConfigPathTest, LookupOrderEndsWithTheFileTheUserShouldCreate)
 {
-    EXPECT_TRUE(CAppConfig::DefaultPath().endsWith(QLatin1String("/corvane.conf")));
-    EXPECT_TRUE(CAppConfig::DefaultPath().startsWith(QCoreApplication::applicationDirPath()));
+    QTemporaryDir temp;
+    const QString user = temp.filePath("home/corvane/corvane.conf");
+    const QString first = temp.filePath("sys1/corvane/corvane.conf");
+    const QString second = temp.filePath("sys2/corvane/corvane.conf");
+    const QString chosen = temp.filePath("chosen.conf");
+    struct Case
+    {
+        const char *name;
+        QStringList existing;
+        const char *corvaneConf;
+        QString expected;
+    } cases[] = {
+        { "nothing anywhere: the user's own file", {}, nullptr, user },
+        { "the user's file before the system's", { user, first }, nullptr, user },
+        { "the system folders in their order", { first, second }, nullptr, first },
+        { "a later system folder", { second }, nullptr, second },
+        { "CORVANE_CONF first, even when missing", { user }, "chosen.conf", chosen },
+    };
+    const QByteArray sys = (temp.filePath("sys1") + ":" + temp.filePath("sys2")).toLocal8Bit();
+    const QByteArray home = temp.filePath("home").toLocal8Bit();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray conf = c.corvaneConf ? temp.filePath(c.corvaneConf).toLocal8Bit()
+                                              : QByteArray();
+        ScopedEnvironment environment({ { "XDG_CONFIG_HOME", home.constData() },
+                                        { "XDG_CONFIG_DIRS", sys.constData() },
+                                        { "CORVANE_CONF", c.corvaneConf ? conf.constData()
+                                                                        : nullptr } });
+        for (const QString &path : c.existing) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        EXPECT_EQ(CAppConfig::UserPath(), user);
+        EXPECT_EQ(CAppConfig::DefaultPath(), c.expected);
+        for (const QString &path : c.existing)
+            QFile::remove(path);
+    }
+}
+
+TEST(AppConfigPathTest, WithNoFileTheErrorNamesTheUsersFile)
+{
+    QTemporaryDir temp;
+    const QByteArray home = temp.path().toLocal8Bit();
+    ScopedEnvironment environment({ { "XDG_CONFIG_HOME", home.constData() },
+                                    { "XDG_CONFIG_DIRS", home.constData() },
+                                    { "CORVANE_CONF", nullptr },
+                                    { "CORVANE_API_BASE", nullptr } });
+    CAppConfig config;
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(config.GetError(), CAppConfig::Error::MissingApiBase);
+    EXPECT_TRUE(config.GetErrorText().contains(temp.path() + "/corvane/corvane.conf"))
+        << config.GetErrorText().toStdString();
 }
 
 } // namespace
