@@ -138,12 +138,15 @@ void CLoginDlg::OnInitDialog()
                        .arg(GetAppName(), version.GetFileVersion()));
 }
 
-void CLoginDlg::UpdateButtons()
+bool CLoginDlg::IsAuthorized()
 {
     const CSettings &settings = CSettings::GetInstance();
-    const bool authorized =
-        !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
-    const CButtonStates states = GetButtonStates(m_bPolling, authorized);
+    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
+}
+
+void CLoginDlg::UpdateButtons()
+{
+    const CButtonStates states = GetButtonStates(m_bPolling, IsAuthorized());
     m_pAuthorizeButton->setEnabled(states.m_bAuthorize);
     m_pStartButton->setEnabled(states.m_bStart);
     m_pStopButton->setEnabled(states.m_bStop);

@@ -30,6 +30,8 @@ public:
         bool operator==(const CButtonStates &) const = default;
     };
     static CButtonStates GetButtonStates(bool polling, bool authorized);
+    // The settings hold an account's token and token secret.
+    static bool IsAuthorized();
 
     // owner is the hidden host window; the band is owned by it too.
     explicit CLoginDlg(QWidget *owner = nullptr);
