@@ -53,7 +53,8 @@ QString DescribeOtherAnswer(const CXmlParser &parser)
     for (const auto &root : parser.m_children) {
         if (root->GetName().isEmpty())
             continue;
-        QString description = QStringLiteral("no statuses: the answer is <%1>").arg(root->GetName());
+        QString description =
+            QStringLiteral("no statuses: the answer is <%1>").arg(root->GetName());
         const QString error = root->GetChildText(QStringLiteral("error")).simplified();
         if (!error.isEmpty())
             description += QStringLiteral(", error: ") + error.left(200);

@@ -303,8 +303,8 @@ def main(executable, apisim):
         with open(log_path, errors="replace") as log:
             text = log.read()
         check("corvane.poll: poll: home" in text, "no poll in the log")
-        check(re.search(r"^corvane\.net: \S+/1/statuses/home_timeline\.xml status 200 ", text, re.M),
-              "no request in the log")
+        request = r"^corvane\.net: \S+/1/statuses/home_timeline\.xml status 200 "
+        check(re.search(request, text, re.M), "no request in the log")
         for secret in (token, sim.consumer_key, sim.consumer_secret, "oauth_token=", "?"):
             check(secret not in text, "the log holds a secret")
         failed = False

@@ -76,8 +76,8 @@ TEST_F(IconsTest, UnsafeNamesWriteNothing)
           folder + QStringLiteral("a\\b.png") },
         { "slash in the id", QStringLiteral("dir.d/x"), DeadUrl + QStringLiteral("a.png"),
           folder + QStringLiteral("dir.d/x.png") },
-        { "slash in the extension", QStringLiteral("dir"), DeadUrl + QStringLiteral("x.d/") + escaped,
-          folder + QStringLiteral("dir.d/") + escaped },
+        { "slash in the extension", QStringLiteral("dir"),
+          DeadUrl + QStringLiteral("x.d/") + escaped, folder + QStringLiteral("dir.d/") + escaped },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CIcons::GetInstance().GetIcon(c.userId, c.url), nullptr) << c.name;
