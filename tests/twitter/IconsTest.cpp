@@ -54,6 +54,15 @@ TEST_F(IconsTest, FileIsNamedByUserIdAndExtensionInsideIconsFolder)
     EXPECT_EQ(CIcons::GetInstance().GetCount(), 0u);
 }
 
+TEST_F(IconsTest, WithoutAFolderNothingIsWritten)
+{
+    CIcons::GetInstance().SetFolder(QString());
+    const QString userId = QStringLiteral("nofolder");
+    EXPECT_EQ(CIcons::GetInstance().GetIcon(userId, DeadUrl + QStringLiteral("a.png")), nullptr);
+    // An empty folder must not turn into the current one.
+    EXPECT_FALSE(QFileInfo::exists(userId + QStringLiteral(".png")));
+}
+
 TEST_F(IconsTest, UnsafeNamesWriteNothing)
 {
     const QString folder = m_folder.Folder();
