@@ -1,7 +1,6 @@
 #include "platform/RunFolder.h"
 
 #include "platform/Helpers.h"
-#include "platform/UserFolders.h"
 
 #include <QDir>
 #include <QFile>

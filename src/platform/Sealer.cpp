@@ -1,5 +1,6 @@
 #include "platform/Sealer.h"
 
+#include "platform/Helpers.h"
 #include "platform/UserFolders.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/UserFolders.h"
+#include "platform/Helpers.h"
 
 #include <QElapsedTimer>
 #include <QFile>

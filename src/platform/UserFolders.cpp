@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,15 +59,4 @@ QString UserRuntimeFolder()
     if (base.isEmpty())
         base = HomeFolder() + QStringLiteral("/.cache");
     return base + ProgramFolder;
-}
-
-bool MakePrivateFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    return (info.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0;
 }

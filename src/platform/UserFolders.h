@@ -15,7 +15,3 @@ QStringList SystemConfigFolders();
 // The program's folder for files that live as long as the session: in $XDG_RUNTIME_DIR, else in
 // the user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
 QString UserRuntimeFolder();
-
-// Makes folder with its parents and gives it mode 0700. False when it is not then a folder of
-// its own (a file or a link stands there) or its mode cannot be set.
-bool MakePrivateFolder(const QString &folder);

@@ -4,6 +4,8 @@
 #include "platform/SingleInstance.h"
 #include "platform/Texts.h"
 #include "platform/UserFolders.h"
+#include "settings/Settings.h"
+#include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
@@ -27,6 +29,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -125,7 +128,7 @@ void CCorvaneApp::RunHost()
         // Runs once the control window is up, and does what its Start button would.
         QTimer::singleShot(0, &host, [&host] {
             CLoginDlg *control = host.GetLoginDlg();
-            if (control != nullptr && CLoginDlg::IsAuthorized())
+            if (control != nullptr && CLoginDlg::IsAuthorized(CSettings::GetInstance()))
                 control->OnStart();
         });
     }
@@ -153,6 +156,13 @@ bool CCorvaneApp::InitInstance()
 
     CIcons::GetInstance().SetFolder(QString());
     return false;
+}
+
+void CCorvaneApp::ProtectSecrets()
+{
+    // No core file and no attaching debugger of the same user ever sees the token or the secrets.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    CAppConfig::TakeEnvironment();
 }
 
 std::optional<int> CCorvaneApp::ReadCommandLine(int &argc, char **argv,
@@ -198,6 +208,7 @@ std::optional<int> CCorvaneApp::ReadCommandLine(int &argc, char **argv,
 
 int CCorvaneApp::Main(int argc, char **argv)
 {
+    ProtectSecrets();
     CCommandLine commandLine;
     if (const std::optional<int> status = ReadCommandLine(argc, argv, commandLine))
         return *status;

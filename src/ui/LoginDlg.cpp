@@ -131,26 +131,35 @@ void CLoginDlg::OnInitDialog()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    m_pScreenNameEdit->setText(settings.GetScreenName());
+    ShowAccount();
     UpdateButtons();
 
     AddSystemTweet(LoadText(TextId::StartedTweet)
                        .arg(GetAppName(), version.GetFileVersion()));
 }
 
-bool CLoginDlg::IsAuthorized()
+bool CLoginDlg::IsAuthorized(const CSettings &settings)
 {
-    const CSettings &settings = CSettings::GetInstance();
     return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
 }
 
 void CLoginDlg::UpdateButtons()
 {
-    const CButtonStates states = GetButtonStates(m_bPolling, IsAuthorized());
+    const CSettings &settings = CSettings::GetInstance();
+    const CButtonStates states = GetButtonStates(m_bPolling, IsAuthorized(settings));
     m_pAuthorizeButton->setEnabled(states.m_bAuthorize);
     m_pStartButton->setEnabled(states.m_bStart);
     m_pStopButton->setEnabled(states.m_bStop);
     m_pSettingButton->setEnabled(states.m_bSetting);
+}
+
+void CLoginDlg::ShowAccount()
+{
+    const CSettings &settings = CSettings::GetInstance();
+    // A name beside a disabled Start would leave the user guessing why.
+    m_pScreenNameEdit->setText(!IsAuthorized(settings) && settings.IsStoredTokenUnreadable()
+                                   ? LoadText(TextId::StoredTokenUnreadable)
+                                   : settings.GetScreenName());
 }
 
 void CLoginDlg::AddSystemTweet(const QString &text)
@@ -232,7 +241,7 @@ void CLoginDlg::OnAuthorize()
     };
     CAuthorization authorization;
     authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
-    m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
+    ShowAccount();
     UpdateButtons();
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CSettings;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -31,13 +32,15 @@ public:
     };
     static CButtonStates GetButtonStates(bool polling, bool authorized);
     // The settings hold an account's token and token secret.
-    static bool IsAuthorized();
+    static bool IsAuthorized(const CSettings &settings);
 
     // owner is the hidden host window; the band is owned by it too.
     explicit CLoginDlg(QWidget *owner = nullptr);
     ~CLoginDlg() override;
 
     void UpdateButtons();
+    // The authorized account's name, or why there is none when a stored token could not be read.
+    void ShowAccount();
     void AddSystemTweet(const QString &text);
 
     void OnStart();

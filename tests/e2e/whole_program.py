@@ -181,8 +181,10 @@ def main(executable, apisim):
     bin_dir = os.path.join(workdir, "bin")
     os.makedirs(bin_dir)
     opened = os.path.join(workdir, "opened.txt")
+    browser_environment = os.path.join(workdir, "browser-environment.txt")
     with open(os.path.join(bin_dir, "xdg-open"), "w") as opener:
-        opener.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
+        opener.write('#!/bin/sh\nenv > "%s"\nprintf "%%s\\n" "$1" >> "%s"\n'
+                     % (browser_environment, opened))
     os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
 
     sim = Simulator(apisim, workdir)
@@ -205,6 +207,9 @@ def main(executable, apisim):
             os.makedirs(folder)
             open(os.path.join(folder, "1.png"), "w").close()
         runtime_folder_blocked(exe, caption, workdir)
+        # Given through the environment as well, where a browser started later could inherit it.
+        env["CORVANE_CONSUMER_KEY"] = sim.consumer_key
+        env["CORVANE_CONSUMER_SECRET"] = sim.consumer_secret
         program = subprocess.Popen([exe, "--verbose"], env=env, cwd=workdir,
                                    stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
 
@@ -227,6 +232,8 @@ def main(executable, apisim):
         url = wait_for("the browser launch", lambda: os.path.exists(opened) and open(opened).read())
         match = re.search(r"/oauth/authorize\?oauth_token=([^&\s]+)", url)
         check(match is not None, "unexpected authorization URL: " + url)
+        with open(browser_environment) as inherited:
+            check("CORVANE_" not in inherited.read(), "the browser inherited the configuration")
         pin = sim.control("GET", "pin?oauth_token=" + match.group(1))["pin"]
         pin_dialog = wait_for("the PIN dialog", lambda: find_window("アカウントの認証"))
         activate(pin_dialog)

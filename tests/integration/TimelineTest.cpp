@@ -529,8 +529,9 @@ TEST_F(TimelineTest, VerboseLogTellsWhyNothingWasQueued)
         for (const QString &line : c.inLog)
             EXPECT_TRUE(text.contains(line)) << Bytes(line) << "\nnot in\n" << Bytes(text);
         // Without a server of the user's choosing nothing is asked of any.
-        if (!c.configured)
+        if (!c.configured) {
             EXPECT_FALSE(text.contains(QStringLiteral("corvane.net:"))) << Bytes(text);
+        }
         for (const QString &secret :
              { m_sim.AccessToken(), m_sim.AccessTokenSecret(), m_sim.ConsumerKey(),
                m_sim.ConsumerSecret(), QStringLiteral("oauth_"), QStringLiteral("?") })

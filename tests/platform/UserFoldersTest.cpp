@@ -1,16 +1,9 @@
 #include "platform/UserFolders.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include "QtPrinters.h"
 #include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -49,29 +42,6 @@ TEST(UserFoldersTest, FoldersFollowTheXdgVariables)
         EXPECT_EQ(SystemConfigFolders(), c.system);
         EXPECT_EQ(UserRuntimeFolder(), c.runtime);
     }
-}
-
-TEST(UserFoldersTest, PrivateFolderIsMadeOwnerOnlyAndNeverALink)
-{
-    QTemporaryDir temp;
-    const QString made = temp.filePath("a/b/corvane");
-    ASSERT_TRUE(MakePrivateFolder(made));
-    EXPECT_EQ((QFileInfo(made).permissions() & 0x0077).toInt(), 0);
-    EXPECT_TRUE(QFileInfo(made).permissions() & QFileDevice::ExeOwner);
-
-    // An existing folder that others can read is closed.
-    const QString open = temp.filePath("open");
-    ASSERT_TRUE(QDir().mkdir(open));
-    ASSERT_EQ(chmod(QFile::encodeName(open).constData(), 0755), 0);
-    ASSERT_TRUE(MakePrivateFolder(open));
-    EXPECT_EQ((QFileInfo(open).permissions() & 0x0077).toInt(), 0);
-
-    const QString file = temp.filePath("file");
-    QFile(file).open(QIODevice::WriteOnly);
-    EXPECT_FALSE(MakePrivateFolder(file));
-    const QString link = temp.filePath("link");
-    ASSERT_TRUE(QFile::link(open, link));
-    EXPECT_FALSE(MakePrivateFolder(link));
 }
 
 } // namespace
