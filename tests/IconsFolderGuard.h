@@ -1,64 +1,37 @@
 #pragma once
 
-#include "platform/Helpers.h"
 #include "twitter/Icons.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-// The Icons folder beside the test binary, for one test. Tests run as parallel processes that
-// share that folder: each holds a shared lock on the binary's folder while it works, names its
-// files with Marker(), removes them when done, and whoever can then take the lock alone removes
-// the folder if it is empty.
+// Gives the icon cache a folder of the test's own for one test: the cache starts and ends empty,
+// and the folder goes with the guard. The folder's parent is the test's too, so a file that
+// escapes the folder is found there.
 class CIconsFolderGuard
 {
 public:
     CIconsFolderGuard()
-        : m_fd(open(QFile::encodeName(GetExeDir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        if (m_fd >= 0)
-            flock(m_fd, LOCK_SH);
-        QDir().mkpath(CIcons::GetFolder());
+        QDir(m_parent.path()).mkdir(QStringLiteral("icons"));
         CIcons::GetInstance().Clear();
+        CIcons::GetInstance().SetFolder(Folder());
     }
 
     ~CIconsFolderGuard()
     {
         CIcons::GetInstance().Clear();
-        QDir folder(CIcons::GetFolder());
-        const QStringList mine =
-            folder.entryList({ Marker() + QLatin1Char('*') }, QDir::AllEntries | QDir::System);
-        for (const QString &name : mine) {
-            const QString path = folder.filePath(name);
-            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
-                QDir(path).removeRecursively();
-            else
-                QFile::remove(path);
-        }
-        if (m_fd >= 0) {
-            // Let go first: of two tests ending together, one then finds the folder free.
-            flock(m_fd, LOCK_UN);
-            if (flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                QDir().rmdir(CIcons::GetFolder());
-            close(m_fd);
-        }
+        CIcons::GetInstance().SetFolder(QString());
     }
 
     CIconsFolderGuard(const CIconsFolderGuard &) = delete;
     CIconsFolderGuard &operator=(const CIconsFolderGuard &) = delete;
 
-    // Starts every name this process puts into the folder.
-    static QString Marker()
-    {
-        return QStringLiteral("t%1-").arg(QCoreApplication::applicationPid());
-    }
+    // Ends with '/'.
+    QString Folder() const { return Parent() + QStringLiteral("icons/"); }
+    QString Parent() const { return m_parent.path() + QLatin1Char('/'); }
 
 private:
-    int m_fd;
+    QTemporaryDir m_parent;
 };

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,18 +164,4 @@ bool ReplaceFile(const QString &path, const QByteArray &bytes)
         ::close(folderFd);
     }
     return true;
-}
-
-QString GetUserConfigDir()
-{
-    QString folder = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(folder)) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty()) {
-            if (const passwd *entry = getpwuid(getuid()); entry != nullptr)
-                home = QFile::decodeName(entry->pw_dir);
-        }
-        folder = home + QStringLiteral("/.config");
-    }
-    return folder + QStringLiteral("/corvane/");
 }

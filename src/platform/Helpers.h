@@ -8,10 +8,6 @@
 // calls, from any thread, only read the cached text.
 QString GetExeDir();
 
-// The program's folder of user files in $XDG_CONFIG_HOME (or ~/.config), ending with '/'. It may
-// not exist yet.
-QString GetUserConfigDir();
-
 // Removes a folder with everything in it, silently. A path that is not a folder (a file, a
 // symbolic link, nothing) is left alone, and links inside the folder are removed, not followed.
 void DeleteFolder(const QString &folder);

@@ -1,8 +1,8 @@
 #include "platform/Sealer.h"
 
 #include "platform/Helpers.h"
+#include "platform/UserFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -96,7 +96,7 @@ CSealer::CSealer(const QString &keyFile, const QByteArray &machineId)
 
 QString CSealer::UserKeyFile()
 {
-    return GetUserConfigDir() + QStringLiteral("seal.key");
+    return UserConfigFolder() + QStringLiteral("/seal.key");
 }
 
 QString CSealer::Mark()

@@ -11,7 +11,7 @@
 class CSealer
 {
 public:
-    // The current user's key file in $XDG_CONFIG_HOME (or ~/.config)/corvane, and this
+    // The current user's key file in the user's configuration folder, and this
     // machine's id.
     static CSealer ForCurrentUser();
 

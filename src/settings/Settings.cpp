@@ -4,9 +4,16 @@
 #include "platform/IntegerReader.h"
 #include "platform/PrivateProfile.h"
 #include "platform/Sealer.h"
+#include "platform/UserFolders.h"
 #include "platform/WideCType.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,9 +48,28 @@ void CSettings::SetInstancePath(const QString &iniPath)
 
 CSettings &CSettings::GetInstance()
 {
-    static CSettings instance(InstancePath().isEmpty() ? GetExeDir() + QStringLiteral("Setting.ini")
-                                                       : InstancePath());
+    static CSettings instance([] {
+        if (!InstancePath().isEmpty())
+            return InstancePath();
+        // Saving needs the folder; it holds the account, so it is private.
+        MakePrivateFolder(UserConfigFolder());
+        return DefaultPath();
+    }());
     return instance;
+}
+
+QString CSettings::DefaultPath()
+{
+    return ChoosePath(GetExeDir(), UserConfigFolder());
+}
+
+QString CSettings::ChoosePath(const QString &exeDir, const QString &userFolder)
+{
+    const QString portable = QDir(exeDir).filePath(QStringLiteral("Setting.ini"));
+    // Saving replaces the file through a new one beside it, so the folder must be writable.
+    if (QFileInfo(portable).isFile() && ::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
+        return portable;
+    return QDir(userFolder).filePath(QStringLiteral("Setting.ini"));
 }
 
 CSettings::CSettings(const QString &iniPath)

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-// The program's one settings object, loaded from Setting.ini beside the executable. It is its own
-// recursive lock: threads that read it while the user may change it hold
+// The program's one settings object, loaded from the user's Setting.ini (DefaultPath). It is its
+// own recursive lock: threads that read it while the user may change it hold
 // std::lock_guard guard(CSettings::GetInstance()).
 class CSettings
 {
@@ -32,9 +32,14 @@ public:
     };
 
     static CSettings &GetInstance();
-    // Where GetInstance keeps its file (beside the executable unless set); only before its first
-    // call, so tests can give the program's settings a file of their own.
+    // Where GetInstance keeps its file (DefaultPath unless set); only before its first call, so
+    // tests can give the program's settings a file of their own.
     static void SetInstancePath(const QString &iniPath);
+    // ChoosePath for this executable and the user's configuration folder.
+    static QString DefaultPath();
+    // A Setting.ini already beside the executable in a folder the program may write (portable
+    // use), else the one in userFolder.
+    static QString ChoosePath(const QString &exeDir, const QString &userFolder);
 
     // Binds to iniPath and loads from it; nothing is written until Serialize(true).
     explicit CSettings(const QString &iniPath);

@@ -3,6 +3,7 @@
 #include "platform/Helpers.h"
 #include "platform/Sealer.h"
 #include "platform/Texts.h"
+#include "platform/UserFolders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,13 +101,24 @@ QList<QByteArray> ReadLines(QFile &file)
 
 QString CAppConfig::DefaultPath()
 {
-    const QString user = UserPath();
-    return QFileInfo::exists(user) ? user : GetExeDir() + QStringLiteral("corvane.conf");
+    const QString chosen = qEnvironmentVariable("CORVANE_CONF");
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString name = QStringLiteral("/corvane.conf");
+    QStringList candidates { UserPath() };
+    for (const QString &folder : SystemConfigFolders())
+        candidates.append(folder + name);
+    candidates.append(GetExeDir() + name.mid(1));
+    for (const QString &candidate : candidates) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return UserPath();
 }
 
 QString CAppConfig::UserPath()
 {
-    return GetUserConfigDir() + QStringLiteral("corvane.conf");
+    return UserConfigFolder() + QStringLiteral("/corvane.conf");
 }
 
 std::string CAppConfig::GetRestBase() const

@@ -5,10 +5,10 @@
 #include <string>
 
 // The application's own configuration: where the API is, the version segment of its REST paths
-// and the consumer credentials. Read from corvane.conf, each value overridable by the
-// environment. Lines of the file are "name=value" (names api_base, api_version, consumer_key,
-// consumer_secret); blank lines and lines starting with '#' are skipped. The consumer secret may
-// be stored sealed. None of it is ever written to the settings or logged.
+// and the consumer credentials. Read from one corvane.conf (DefaultPath), each value overridable
+// by the environment. Lines of the file are "name=value" (names api_base, api_version,
+// consumer_key, consumer_secret); blank lines and lines starting with '#' are skipped. The
+// consumer secret may be stored sealed. None of it is ever written to the settings or logged.
 class CAppConfig
 {
 public:
@@ -35,9 +35,12 @@ public:
     // secret could not be sealed: it never reaches the file in plain text.
     bool Save(const QString &confPath) const;
 
-    // The user's file when it exists, else the one beside the executable.
+    // $CORVANE_CONF when set; else the first corvane.conf that exists of UserPath, the system
+    // configuration folders and the executable's folder; else UserPath, the file the user should
+    // create.
     static QString DefaultPath();
-    // Where the server settings are saved: corvane.conf in the user's configuration folder.
+    // The user's own file, where the server settings are saved: corvane.conf in the user's
+    // configuration folder.
     static QString UserPath();
     // Moves CORVANE_API_BASE, CORVANE_CONSUMER_KEY and CORVANE_CONSUMER_SECRET out of the
     // environment into this process's memory, so no program started later (the browser) inherits

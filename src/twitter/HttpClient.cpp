@@ -119,10 +119,14 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
-    // The query carries the signature and the token: never logged.
-    qCDebug(lcNet).noquote() << QUrl(url).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
-                                        .toString()
-                             << "status" << status
+    // The query carries the signature and the token: never logged. Nor is a text that is no
+    // absolute URL, as its query cannot be told from the rest.
+    const QUrl parsed(url);
+    const QString shown = parsed.isValid() && !parsed.host().isEmpty()
+        ? parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+              .toString()
+        : QStringLiteral("(not an absolute URL)");
+    qCDebug(lcNet).noquote() << shown << "status" << status
                              << (stopped ? "stopped" : curl_easy_strerror(result));
 
     if (stopped || transfer.m_bTooLarge || transfer.m_bWriteFailed)

@@ -1,6 +1,5 @@
 #include "twitter/Icons.h"
 
-#include "platform/Helpers.h"
 #include "twitter/HttpClient.h"
 
 #include <QFile>
@@ -40,9 +39,11 @@ QString CIcons::FindExtension(const QString &url)
     return dot < 0 ? QString() : url.mid(dot);
 }
 
-QString CIcons::GetFolder()
+void CIcons::SetFolder(const QString &folder)
 {
-    return GetExeDir() + QStringLiteral("Icons/");
+    m_strFolder = folder;
+    if (!m_strFolder.isEmpty() && !m_strFolder.endsWith(u'/'))
+        m_strFolder += u'/';
 }
 
 const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
@@ -52,7 +53,7 @@ const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
         return cached;
 
     const QString extension = FindExtension(url);
-    if (IsUnsafeName(userId) || IsUnsafeName(extension))
+    if (m_strFolder.isEmpty() || IsUnsafeName(userId) || IsUnsafeName(extension))
         return nullptr;
     const QString path = GetFolder() + userId + extension;
 

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <memory>
 
-// The senders' profile icons, downloaded once per user into the "Icons" folder next to the
-// executable and kept decoded for the rest of the run. Used from the poller thread only; Clear
-// runs at shutdown once the poller is gone.
+// The senders' profile icons, downloaded once per user into the icon folder and kept decoded for
+// the rest of the run. Used from the poller thread only; Clear runs at shutdown once the poller
+// is gone.
 class CIcons
 {
 public:
@@ -32,8 +32,11 @@ public:
 
     // The text of url from its last '.' on, unless a '\' or a space follows that '.'.
     static QString FindExtension(const QString &url);
-    // GetExeDir() + "Icons/".
-    static QString GetFolder();
+    // The folder the icon files go to, given once at start-up before any worker asks for an
+    // icon. Until then, or when it is empty, no icon is stored or shown.
+    void SetFolder(const QString &folder);
+    // The folder ending with '/', or empty.
+    const QString &GetFolder() const { return m_strFolder; }
 
     // The image in the file, its format told by its content; null when it does not decode.
     static std::unique_ptr<QImage> DecodeFile(const QString &path);
@@ -45,4 +48,5 @@ private:
     CIcons() = default;
 
     CAutoDeletePtrStringMap<QImage> m_images;
+    QString m_strFolder;
 };

@@ -25,6 +25,32 @@ void SleepFor(std::chrono::milliseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
+// What a round is about to ask for, and what will make it fail before it asks.
+void LogRound(const CAppConfig &config, bool home, bool mention, const QStringList &listIds,
+              bool authorized)
+{
+    if (!lcPoll().isDebugEnabled())
+        return;
+    if (config.GetError() != CAppConfig::Error::None) {
+        qCDebug(lcPoll).noquote() << "poll: nothing asked, the configuration is not usable:"
+                                  << config.GetErrorText();
+        return;
+    }
+    if (!authorized)
+        qCDebug(lcPoll) << "poll: no account is authorized";
+    QStringList timelines;
+    if (home)
+        timelines << QStringLiteral("home");
+    if (mention)
+        timelines << QStringLiteral("mentions");
+    for (const QString &listId : listIds)
+        timelines << QStringLiteral("list ") + listId;
+    if (timelines.isEmpty())
+        qCDebug(lcPoll) << "poll: no timeline is chosen";
+    else
+        qCDebug(lcPoll).noquote() << "poll:" << timelines.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs)
@@ -88,6 +114,10 @@ void CStatusPopThread::Poll()
     }
 
     const std::shared_ptr<const CAppConfig> config = m_configs.Get();
+    LogRound(*config, home, mention, listIds, !token.empty());
+    // Without a usable configuration a request would go to no server of the user's choosing.
+    if (config->GetError() != CAppConfig::Error::None)
+        return;
     const std::string restBase = config->GetRestBase();
     if (home)
         FetchTimeline(m_bStop, *config, Endpoints::HomeTimeline(restBase), m_strHomeSinceId, token,

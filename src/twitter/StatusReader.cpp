@@ -8,10 +8,14 @@
 #include "twitter/OAuth.h"
 #include "twitter/XmlParser.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcPoll, "corvane.poll", QtWarningMsg)
 
 namespace {
 
@@ -41,6 +45,22 @@ void AppendReference(QString &result, std::int64_t value)
     } else {
         result += QChar(static_cast<char16_t>(codePoint));
     }
+}
+
+// An error document (<hash><error>...</error></hash>) says why a request was refused.
+QString DescribeOtherAnswer(const CXmlParser &parser)
+{
+    for (const auto &root : parser.m_children) {
+        if (root->GetName().isEmpty())
+            continue;
+        QString description =
+            QStringLiteral("no statuses: the answer is <%1>").arg(root->GetName());
+        const QString error = root->GetChildText(QStringLiteral("error")).simplified();
+        if (!error.isEmpty())
+            description += QStringLiteral(", error: ") + error.left(200);
+        return description;
+    }
+    return QStringLiteral("no statuses: the answer holds no element");
 }
 
 } // namespace
@@ -79,17 +99,22 @@ CStatusPage ReadStatuses(const QString &document)
 {
     // A body cut short still yields the statuses read before the cut.
     CXmlParser parser;
-    parser.Load(document);
+    const bool whole = parser.Load(document);
 
     CStatusPage page;
+    if (!whole)
+        page.m_strProblem = CXmlParser::m_strLastError.simplified();
     const CXmlParser *statuses = parser.FindChild(QStringLiteral("statuses"));
     // Servers like GNU social wrap a list timeline with its paging cursors.
     if (statuses == nullptr) {
         if (const CXmlParser *wrapped = parser.FindChild(QStringLiteral("statuses_list")))
             statuses = wrapped->FindChild(QStringLiteral("statuses"));
     }
-    if (statuses == nullptr)
+    if (statuses == nullptr) {
+        if (whole)
+            page.m_strProblem = DescribeOtherAnswer(parser);
         return page;
+    }
     // The newest status comes first; walking backwards gives the oldest first.
     for (auto it = statuses->m_children.end(); it != statuses->m_children.begin();) {
         --it;
@@ -134,14 +159,15 @@ bool IsNewerId(const QString &id, const QString &sinceId)
     return newer.compare(older) > 0;
 }
 
-void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
-                   QString &sinceId)
+std::size_t QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
+                          QString &sinceId)
 {
     CIcons &icons = CIcons::GetInstance();
     CTweets &queue = CTweets::GetInstance();
+    std::size_t queued = 0;
     for (const CStatus &status : statuses) {
         if (stop)
-            return;
+            return queued;
         auto tweet = std::make_unique<CTweet>();
         tweet->m_strName = status.m_strName;
         if (status.m_bHasUser)
@@ -149,11 +175,13 @@ void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &st
         // A stop during the icon download abandons it; the status is left for the next request
         // rather than shown without its icon.
         if (stop)
-            return;
+            return queued;
         sinceId = status.m_strId;
         tweet->m_strText = status.m_strText;
         queue.Push(std::move(tweet));
+        ++queued;
     }
+    return queued;
 }
 
 void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
@@ -165,13 +193,21 @@ void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, cons
     const QString signedUrl = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                                             url, params, token.c_str(), tokenSecret.c_str());
 
+    // The path alone: the query carries the signature and the token.
+    const QString path = QUrl(QString::fromStdString(url)).path();
     std::string body;
-    if (!FetchUrl(signedUrl, body, &stop))
+    if (!FetchUrl(signedUrl, body, &stop)) {
+        qCDebug(lcPoll).noquote() << path << "no answer";
         return;
+    }
     CStatusPage page = ReadStatuses(Utf8ToWide(body));
     body.clear();
     // Some servers ignore since_id and answer statuses already shown: each is shown once.
     std::erase_if(page.m_statuses,
                   [&](const CStatus &status) { return !IsNewerId(status.m_strId, sinceId); });
-    QueueStatuses(stop, page.m_statuses, sinceId);
+    const std::size_t queued = QueueStatuses(stop, page.m_statuses, sinceId);
+    if (!page.m_strProblem.isEmpty())
+        qCDebug(lcPoll).noquote() << path << page.m_strProblem;
+    qCDebug(lcPoll).noquote() << path << page.m_statuses.size() << "statuses read," << queued
+                              << "queued";
 }

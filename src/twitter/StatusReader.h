@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 class CAppConfig;
+
+// Off unless enabled: each poll's timelines, what each answer gave and why it gave nothing.
+Q_DECLARE_LOGGING_CATEGORY(lcPoll)
 
 // One status of a timeline answer, as the band needs it.
 struct CStatus
@@ -27,6 +32,9 @@ struct CStatusPage
     std::vector<CStatus> m_statuses;
     // The id of the newest status; empty when the answer holds none.
     QString m_strNewSinceId;
+    // Why the answer was not read whole: the XML reader's error, or what the answer holds
+    // instead of statuses (its root element and the server's error text). Empty otherwise.
+    QString m_strProblem;
 };
 
 // Reads a statuses answer: the "status" elements under the root's "statuses" (or under
@@ -38,10 +46,10 @@ CStatusPage ReadStatuses(const QString &document);
 // empty sinceId, or an id or sinceId that is not a number, gives true.
 bool IsNewerId(const QString &id, const QString &sinceId);
 
-// Pushes statuses onto the display queue in their order, each with its sender's icon. sinceId
-// becomes the id of the last status pushed. stop is the calling worker's stop flag: it abandons
-// an icon download and ends the walk before the next status.
-void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
+// Pushes statuses onto the display queue in their order, each with its sender's icon, and gives
+// how many it pushed. sinceId becomes the id of the last status pushed. stop is the calling
+// worker's stop flag: it abandons an icon download and ends the walk before the next status.
+std::size_t QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
                    QString &sinceId);
 
 // Requests one timeline (url: absolute, no query) with since_id when sinceId is known, reads the

@@ -1,7 +1,11 @@
 #include "ui/Application.h"
 
 #include "platform/Helpers.h"
+#include "platform/RunFolder.h"
+#include "platform/SingleInstance.h"
 #include "platform/Texts.h"
+#include "platform/UserFolders.h"
+#include "settings/Settings.h"
 #include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
@@ -13,12 +17,14 @@
 #include "ui/resource.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QEventLoop>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <QSocketNotifier>
-
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -52,7 +58,8 @@ void OnExitWhileRunning()
         return;
     dlg->StopWorkers();
     CIcons::GetInstance().Clear();
-    DeleteFolder(CIcons::GetFolder());
+    // The folder the run made for its icons; the run folder's own destructor never runs after _exit.
+    DeleteFolder(CIcons::GetInstance().GetFolder());
     // Nothing is left to save (settings are saved when changed), and a worker that Stop gave up
     // on must not see the static objects destroyed under it: end here, with Qt's status.
     _exit(EXIT_FAILURE);
@@ -78,7 +85,7 @@ void CCorvaneDlg::RunControlWindow()
     // exec loop.
     QEventLoop loop;
     connect(m_pLoginDlg.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    // Ctrl-C or a polite kill ends the program the way Exit does, so the Icons folder goes.
+    // Ctrl-C or a polite kill ends the program the way Exit does, so the icon folder goes.
     std::unique_ptr<QSocketNotifier> notifier;
     if (g_signalPipe[0] >= 0) {
         notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -140,6 +147,20 @@ void CCorvaneApp::InstallSignalHandlers()
 void CCorvaneApp::RunHost()
 {
     CCorvaneDlg host;
+    if (m_pSingleInstance != nullptr) {
+        QObject::connect(m_pSingleInstance, &CSingleInstance::ShowRequested, &host, [&host] {
+            if (CLoginDlg *control = host.GetLoginDlg())
+                control->OnShow();
+        });
+    }
+    if (m_bStartPolling) {
+        // Runs once the control window is up, and does what its Start button would.
+        QTimer::singleShot(0, &host, [&host] {
+            CLoginDlg *control = host.GetLoginDlg();
+            if (control != nullptr && CLoginDlg::IsAuthorized(CSettings::GetInstance()))
+                control->OnStart();
+        });
+    }
     host.RunControlWindow();
     // The icon cache holds images; they go before the imaging side does.
     CIcons::GetInstance().Clear();
@@ -154,14 +175,15 @@ bool CCorvaneApp::InitInstance()
     // Loaded once here; the poller, the authorization and the list reader share it.
     CAppConfigStore::GetInstance();
 
-    // Other users have no business with the pictures of the accounts this user follows.
-    const QString iconFolder = CIcons::GetFolder();
-    if (!MakePrivateFolder(iconFolder))
+    // Removed when this function returns, last, when nothing can write into it any more.
+    const CRunFolder iconFolder(UserRuntimeFolder(), QStringLiteral("icons-"));
+    if (iconFolder.GetPath().isEmpty())
         ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
+    CIcons::GetInstance().SetFolder(iconFolder.GetPath());
 
     RunHost();
 
-    DeleteFolder(iconFolder);
+    CIcons::GetInstance().SetFolder(QString());
     return false;
 }
 
@@ -172,13 +194,71 @@ void CCorvaneApp::ProtectSecrets()
     CAppConfig::TakeEnvironment();
 }
 
+std::optional<int> CCorvaneApp::ReadCommandLine(int &argc, char **argv,
+                                                 CCommandLine &commandLine)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Scrolls each new post of the chosen timelines once across the screen."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("Log each request's path and status and why an answer was not read "
+                       "(corvane.auth, corvane.net, corvane.poll)."));
+    parser.addOption(verboseOption);
+    const QCommandLineOption startOption(
+        QStringLiteral("start"),
+        QStringLiteral("Start polling at once when an account is authorized."));
+    parser.addOption(startOption);
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\nTry --help.\n", qPrintable(parser.errorText()));
+        return EXIT_FAILURE;
+    }
+    if (parser.isSet(version)) {
+        std::printf("corvane %s\n", CORVANE_VERSION);
+        return EXIT_SUCCESS;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // The usage line names the program as it was started; that needs an application object,
+        // though not a display.
+        const QCoreApplication named(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return EXIT_SUCCESS;
+    }
+    commandLine.m_bVerbose = parser.isSet(verboseOption);
+    commandLine.m_bStart = parser.isSet(startOption);
+    return std::nullopt;
+}
+
 int CCorvaneApp::Main(int argc, char **argv)
 {
     ProtectSecrets();
+    CCommandLine commandLine;
+    if (const std::optional<int> status = ReadCommandLine(argc, argv, commandLine))
+        return *status;
+    if (commandLine.m_bVerbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
     ChoosePlatform();
     QApplication application(argc, argv);
+    // The desktop matches the windows and the tray icon to the installed menu entry by this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Corvane"));
+
+    CSingleInstance instance(UserRuntimeFolder());
+    if (!instance.IsFirst()) {
+        if (instance.ShowRunning())
+            return EXIT_SUCCESS;
+        std::fputs("corvane: another instance runs but does not answer\n", stderr);
+        return EXIT_FAILURE;
+    }
     InstallSignalHandlers();
     CCorvaneApp app;
+    app.m_pSingleInstance = &instance;
+    app.m_bStartPolling = commandLine.m_bStart;
     app.InitInstance();
-    return 0;
+    return EXIT_SUCCESS;
 }

@@ -3,8 +3,10 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class CLoginDlg;
+class CSingleInstance;
 
 // The hidden host: the owner of the control window and of the band. It is never shown; it runs
 // the control window until the program ends.
@@ -29,8 +31,20 @@ private:
 class CCorvaneApp
 {
 public:
-    // The program: prepares the platform, runs InitInstance and returns the exit status.
+    // The program: reads the command line, prepares the platform, gives way to a running
+    // instance or runs InitInstance, and returns the exit status.
     static int Main(int argc, char **argv);
+    // What the command line asks of a run.
+    struct CCommandLine
+    {
+        // --verbose: the logging categories on.
+        bool m_bVerbose = false;
+        // --start: polling starts once the control window is up, for an authorized account.
+        bool m_bStart = false;
+    };
+    // Reads the command line before anything needs a display. When the program ends there
+    // (--help, --version, a wrong option) it prints what was asked and gives the exit status.
+    static std::optional<int> ReadCommandLine(int &argc, char **argv, CCommandLine &commandLine);
 
     // Runs the program inside an existing QApplication; false, as nothing is left to run.
     bool InitInstance();
@@ -48,4 +62,9 @@ public:
     // Runs the host window's life: called by InitInstance, exposed for tests that drive the
     // running control window (from a timer) under a real display.
     void RunHost();
+
+private:
+    // Shows the control window when a later start asks; none in tests.
+    CSingleInstance *m_pSingleInstance = nullptr;
+    bool m_bStartPolling = false;
 };

@@ -41,11 +41,6 @@ const QImage &GetSystemTweetImage()
     return image;
 }
 
-bool IsAuthorized(const CSettings &settings)
-{
-    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
-}
-
 } // namespace
 
 CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorized)
@@ -148,6 +143,11 @@ void CLoginDlg::OnInitDialog()
 
     AddSystemTweet(LoadText(TextId::StartedTweet)
                        .arg(GetAppName(), version.GetFileVersion()));
+}
+
+bool CLoginDlg::IsAuthorized(const CSettings &settings)
+{
+    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
 }
 
 void CLoginDlg::UpdateButtons()

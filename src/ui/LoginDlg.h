@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class CSettings;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -31,6 +32,8 @@ public:
         bool operator==(const CButtonStates &) const = default;
     };
     static CButtonStates GetButtonStates(bool polling, bool authorized);
+    // The settings hold an account's token and token secret.
+    static bool IsAuthorized(const CSettings &settings);
 
     // owner is the hidden host window; the band is owned by it too.
     explicit CLoginDlg(QWidget *owner = nullptr);

@@ -4,10 +4,11 @@
 Usage: whole_program.py CORVANE_EXECUTABLE APISIM [FLAVOUR]
 Run under tests/x11/run-under-x11 (Xvfb, openbox, xcompmgr). Drives the real executable from
 outside with xdotool: authorization by PIN, Start, the band's pixels, the settings dialog, Stop,
-Escape; then looks at what the program left behind. FLAVOUR is the simulator's: "twitter" (the
-default; the configuration file lies beside the program) or "gnusocial" (nothing is configured, so
-the program offers its server settings on the first start and they are filled in there). Last,
-the X server of a polling program is killed.
+Escape; then looks at what the program left behind, in its own folders and beside the executable,
+and at what --verbose logged. Last, the X server of a polling program is killed. FLAVOUR is the
+simulator's: "twitter" (the default; the user's corvane.conf is written beforehand) or "gnusocial"
+(nothing is configured, so the program offers its server settings on the first start and they are
+filled in there).
 """
 
 import collections
@@ -23,49 +24,11 @@ import time
 import urllib.parse
 import urllib.request
 
-CAPTION = "corvane Ver.1.01"
+from desktop import (Failure, activate, caption_of, check, find_window, key, private_environment,
+                     run, wait_for, write_conf)
+
 # The main colour of the program's own icon, which its messages show.
 GREETING_ICON = (0x1F, 0x2A, 0x44)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, probe, timeout=15.0, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(interval)
-
-
-def run(*args, **kwargs):
-    return subprocess.run(args, capture_output=True, text=True, timeout=30, **kwargs)
-
-
-def find_window(name):
-    result = run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(name))
-    ids = result.stdout.split()
-    return ids[0] if ids else None
-
-
-def activate(window):
-    run("xdotool", "windowactivate", "--sync", window)
-    time.sleep(0.2)
-
-
-def key(window, *keys):
-    activate(window)
-    run("xdotool", "key", "--clearmodifiers", *keys)
 
 
 class Image:
@@ -177,10 +140,12 @@ def band_icon(colours, screen_height):
     return colours[colour] if count >= 200 else None
 
 
-def icons_folder_blocked(exe, env, workdir):
-    """A file where the Icons folder belongs: one message, then the program runs all the same."""
-    app_dir = os.path.dirname(exe)
-    blocker = os.path.join(app_dir, "Icons")
+def runtime_folder_blocked(exe, caption, workdir):
+    """A file where the program's runtime folder belongs: no icon folder can be made, so one
+    message, then the program runs all the same and leaves the file alone."""
+    env = private_environment(os.path.join(workdir, "blocked"))
+    write_conf(env, "http://127.0.0.1:9", "key", "secret")
+    blocker = os.path.join(env["XDG_RUNTIME_DIR"], "corvane")
     with open(blocker, "w") as out:
         out.write("not a folder\n")
     program = subprocess.Popen([exe], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
@@ -188,7 +153,7 @@ def icons_folder_blocked(exe, env, workdir):
     try:
         box = wait_for("the message box", lambda: find_window("corvane"))
         key(box, "Return")
-        control = wait_for("the control window after the message", lambda: find_window(CAPTION))
+        control = wait_for("the control window after the message", lambda: find_window(caption))
         check(find_window("corvane") is None, "the message came more than once")
         key(control, "Escape")
         check(program.wait(20) == 0, "bad exit status")
@@ -196,9 +161,17 @@ def icons_folder_blocked(exe, env, workdir):
         if program.poll() is None:
             program.kill()
             program.wait()
-    # A path that is not a folder is left alone at exit.
-    check(os.path.isfile(blocker), "the file in the Icons folder's place was touched")
-    os.remove(blocker)
+    check(os.path.isfile(blocker), "the file in the runtime folder's place was touched")
+
+
+def ended_process_id():
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+def folder_mode(path):
+    return os.stat(path).st_mode & 0o777
 
 
 def fill_server_dialog(sim, config_home):
@@ -242,10 +215,9 @@ def start_x_server():
     return server, ":" + number
 
 
-def display_server_dies(exe, env, workdir, sim):
+def display_server_dies(exe, caption, env, workdir, sim):
     """The X server goes away under a polling program: the program leaves no crash report and no
-    Icons folder behind, and the next start is a clean one."""
-    icons = os.path.join(os.path.dirname(exe), "Icons")
+    icon folder behind, and the next start is a clean one."""
     harness_display = os.environ["DISPLAY"]
     server, display = start_x_server()
     helpers = []
@@ -260,7 +232,8 @@ def display_server_dies(exe, env, workdir, sim):
         with open(log_path, "w") as log:
             program = subprocess.Popen([exe], env=dict(env, DISPLAY=display), cwd=workdir,
                                        stdout=log, stderr=subprocess.STDOUT)
-        control = wait_for("the control window", lambda: find_window(CAPTION))
+        control = wait_for("the control window", lambda: find_window(caption))
+        icons = os.path.join(env["XDG_RUNTIME_DIR"], "corvane", "icons-%d" % program.pid)
         sim.control("POST", "log/clear")
         key(control, "alt+s")
         wait_for("a poll", lambda: sim.requests(sim.rest_path + "/statuses/home_timeline.xml"))
@@ -274,7 +247,7 @@ def display_server_dies(exe, env, workdir, sim):
         check(code >= 0, "the program died of signal %d when the display went" % -code)
         for mark in ("Sanitizer", "runtime error:", "terminate called"):
             check(mark not in output, "crash report when the display went:\n" + output[-3000:])
-        check(not os.path.exists(icons), "Icons folder left behind when the display went")
+        check(not os.path.exists(icons), "icon folder left behind when the display went")
     finally:
         os.environ["DISPLAY"] = harness_display
         if program is not None and program.poll() is None:
@@ -289,22 +262,28 @@ def display_server_dies(exe, env, workdir, sim):
                                stderr=subprocess.DEVNULL)
     try:
         control = wait_for("the control window after the display went",
-                           lambda: find_window(CAPTION))
+                           lambda: find_window(caption))
         key(control, "Escape")
         check(program.wait(20) == 0, "bad exit status after the display went")
     finally:
         if program.poll() is None:
             program.kill()
             program.wait()
-    check(not os.path.exists(icons), "Icons folder left after the next start")
+    check(not os.path.exists(icons), "icon folder left after the next start")
 
 
 def main(executable, apisim, flavour="twitter"):
     workdir = tempfile.mkdtemp(prefix="corvane-e2e-")
+    # Installed somewhere: the executable's folder holds nothing of the program's, and a folder
+    # of the user's named Icons beside it is none of the program's business.
     app_dir = os.path.join(workdir, "app")
-    os.makedirs(app_dir)
+    os.makedirs(os.path.join(app_dir, "Icons"))
     exe = os.path.join(app_dir, "corvane")
     shutil.copy2(executable, exe)
+    users_icon = os.path.join(app_dir, "Icons", "mine.png")
+    with open(users_icon, "w") as out:
+        out.write("the user's\n")
+    caption = caption_of(exe)
     # Stands in for the browser: records the URL the program asked it to open.
     bin_dir = os.path.join(workdir, "bin")
     os.makedirs(bin_dir)
@@ -318,39 +297,43 @@ def main(executable, apisim, flavour="twitter"):
     sim = Simulator(apisim, workdir, flavour)
     program = None
     failed = True
+    log_path = os.path.join(workdir, "corvane.log")
     try:
-        if flavour == "twitter":
-            with open(os.path.join(app_dir, "corvane.conf"), "w") as conf:
-                conf.write("api_base=%s\nconsumer_key=%s\nconsumer_secret=%s\n"
-                           % (sim.api_base, sim.consumer_key, sim.consumer_secret))
         colours = avatar_colours(sim, workdir)
-        env = dict(os.environ)
+        env = private_environment(workdir)
         env["PATH"] = bin_dir + os.pathsep + env["PATH"]
-        for name in ("CORVANE_API_BASE", "CORVANE_API_VERSION", "CORVANE_CONSUMER_KEY",
-                     "CORVANE_CONSUMER_SECRET", "BROWSER", "DEFAULT_BROWSER"):
+        for name in ("BROWSER", "DEFAULT_BROWSER"):
             env.pop(name, None)
-        env["XDG_RUNTIME_DIR"] = workdir
-        # The sealing key goes to a private configuration folder, not the user's.
-        env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
         if flavour == "twitter":
-            icons_folder_blocked(exe, env, workdir)
+            write_conf(env, sim.api_base, sim.consumer_key, sim.consumer_secret)
+        config_dir = os.path.join(env["XDG_CONFIG_HOME"], "corvane")
+        runtime_dir = os.path.join(env["XDG_RUNTIME_DIR"], "corvane")
+        # Icon folders of other runs: one whose process has ended, one whose process still runs.
+        stale = os.path.join(runtime_dir, "icons-%d" % ended_process_id())
+        alive = os.path.join(runtime_dir, "icons-%d" % os.getpid())
+        for folder in (stale, alive):
+            os.makedirs(folder)
+            open(os.path.join(folder, "1.png"), "w").close()
+        if flavour == "twitter":
+            runtime_folder_blocked(exe, caption, workdir)
             # Given through the environment as well, where a browser started later could inherit
             # it. (The GNU social run types them into the server settings instead.)
             env["CORVANE_CONSUMER_KEY"] = sim.consumer_key
             env["CORVANE_CONSUMER_SECRET"] = sim.consumer_secret
-        program = subprocess.Popen([exe], env=env, cwd=workdir,
-                                   stdout=open(os.path.join(workdir, "corvane.log"), "w"),
-                                   stderr=subprocess.STDOUT)
+        program = subprocess.Popen([exe, "--verbose"], env=env, cwd=workdir,
+                                   stdout=open(log_path, "w"), stderr=subprocess.STDOUT)
 
-        control = wait_for("the control window", lambda: find_window(CAPTION))
+        control = wait_for("the control window", lambda: find_window(caption))
         screen_height = int(run("xdotool", "getdisplaygeometry").stdout.split()[1])
         # The greeting scrolls by before anything is started: the program's own icon (a dark
         # blue disc) shows on the band.
         wait_for("the greeting on the band",
                  lambda: band_icon({GREETING_ICON: "システム"}, screen_height), interval=0.3)
-        check(os.path.isdir(os.path.join(app_dir, "Icons")), "no Icons folder at start")
-        mode = os.stat(os.path.join(app_dir, "Icons")).st_mode & 0o777
-        check(mode == 0o700, "the Icons folder is open to others: %o" % mode)
+        icons_dir = os.path.join(runtime_dir, "icons-%d" % program.pid)
+        check(os.path.isdir(icons_dir), "no icon folder at start")
+        check(folder_mode(icons_dir) == 0o700, "icon folder mode %o" % folder_mode(icons_dir))
+        check(not os.path.exists(stale), "the icon folder of an ended run is still there")
+        check(os.path.exists(os.path.join(alive, "1.png")), "a running program's icons went")
         if flavour == "gnusocial":
             fill_server_dialog(sim, env["XDG_CONFIG_HOME"])
         # Empty once it has been drawn.
@@ -370,7 +353,8 @@ def main(executable, apisim, flavour="twitter"):
         run("xdotool", "key", "Return")
         wait_for("the PIN dialog to close", lambda: find_window("アカウントの認証") is None)
         wait_for("the account name", lambda: account_name_pixels(control) > 20)
-        with open(os.path.join(app_dir, "Setting.ini"), encoding="utf-8") as ini:
+        settings_path = os.path.join(config_dir, "Setting.ini")
+        with open(settings_path, encoding="utf-8") as ini:
             check("ScreenName=corvane_demo" in ini.read(), "screen name not saved")
 
         # Start: the first poll arrives signed with the new token, its tweets reach the band.
@@ -383,7 +367,7 @@ def main(executable, apisim, flavour="twitter"):
         sender = wait_for("a sender's icon on the band",
                           lambda: band_icon(colours, screen_height), timeout=20, interval=0.3)
         print("band shows the icon of", sender)
-        check(os.listdir(os.path.join(app_dir, "Icons")), "no icon stored while polling")
+        check(os.listdir(icons_dir), "no icon stored while polling")
 
         # The settings dialog fetches the account's lists from the simulator.
         sim.control("POST", "log/clear")
@@ -392,7 +376,8 @@ def main(executable, apisim, flavour="twitter"):
         lists = sim.requests(sim.rest_path + "/corvane_demo/lists.xml")
         # GNU social's own lists answer is broken (404): the dialog then offers the fixed lines.
         check(lists and lists[0]["status"] == (200 if flavour == "twitter" else 404)
-              and lists[0]["verified"], "lists not fetched: %r" % lists)
+              and lists[0]["verified"],
+              "lists not fetched: %r" % lists)
         Image().save(os.path.join(workdir, "settings.png"))
         key(settings, "Escape")
         wait_for("the settings dialog to close", lambda: find_window("設定") is None)
@@ -407,19 +392,45 @@ def main(executable, apisim, flavour="twitter"):
         check("since_id" in again[0]["query"], "restart forgot the since_id")
         key(control, "alt+t")
 
-        # Escape ends the program, which removes its Icons folder.
+        # Escape ends the program, which removes its icon folder and nothing else.
         key(control, "Escape")
         code = program.wait(20)
         check(code == 0, "exit status %d" % code)
-        check(not os.path.exists(os.path.join(app_dir, "Icons")), "Icons folder left behind")
-        with open(os.path.join(app_dir, "Setting.ini"), encoding="utf-8") as ini:
+        check(not os.path.exists(icons_dir), "icon folder left behind")
+        check(os.path.exists(os.path.join(alive, "1.png")), "a running program's icons went")
+        check(sorted(os.listdir(app_dir)) == ["Icons", "corvane"],
+              "written beside the executable: %r" % os.listdir(app_dir))
+        check(os.listdir(os.path.join(app_dir, "Icons")) == ["mine.png"],
+              "the user's Icons folder was touched")
+        check(folder_mode(config_dir) == 0o700, "config folder mode %o" % folder_mode(config_dir))
+        with open(settings_path, encoding="utf-8") as ini:
             text = ini.read()
         stored = re.search(r"^OAuthToken=(.+)$", text, re.M)
         check(stored is not None, "no token stored")
         check(token not in text, "the token is stored in plain text")
         check(stored.group(1) != token, "the token is stored in plain text")
 
-        display_server_dies(exe, env, workdir, sim)
+        # Started again with --start, the stored account polls without a button pressed.
+        sim.control("POST", "log/clear")
+        program = subprocess.Popen([exe, "--start"], env=env, cwd=workdir,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("a poll without Start pressed",
+                 lambda: [r for r in sim.requests(sim.rest_path + "/statuses/home_timeline.xml")
+                          if r["status"] == 200 and r["verified"]])
+        key(wait_for("the control window", lambda: find_window(caption)), "Escape")
+        check(program.wait(20) == 0, "bad exit status after --start")
+
+        # --verbose: each request's path and status, never a secret.
+        with open(log_path, errors="replace") as log:
+            text = log.read()
+        check("corvane.poll: poll: home" in text, "no poll in the log")
+        request = r"^corvane\.net: \S+%s/statuses/home_timeline\.xml status 200 " % re.escape(
+            sim.rest_path)
+        check(re.search(request, text, re.M), "no request in the log")
+        for secret in (token, sim.consumer_key, sim.consumer_secret, "oauth_token=", "?"):
+            check(secret not in text, "the log holds a secret")
+
+        display_server_dies(exe, caption, env, workdir, sim)
         failed = False
         print("end to end (%s): passed" % flavour)
         return 0

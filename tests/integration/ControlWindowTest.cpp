@@ -1,15 +1,14 @@
 #include "display/Tweets.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
-#include "twitter/Icons.h"
 #include "ui/LoginDlg.h"
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 #include "DialogTest.h"
+#include "IconsFolderGuard.h"
 #include "ModalDriver.h"
 #include "ScopedConfigHome.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
@@ -61,10 +60,6 @@ protected:
             m_pDlg->reject();
         m_pDlg.reset();
         CTweets::GetInstance().Clear();
-        // Icons of the demo users fetched by the poller; other tests use names of their own.
-        CIcons::GetInstance().Clear();
-        for (const QString &name : m_iconFiles)
-            QFile::remove(name);
     }
 
     QPushButton *Button(int id) { return Control<QPushButton>(m_pDlg.get(), id); }
@@ -81,7 +76,6 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !HomeRequests().isEmpty(); }));
         // The poll's statuses are queued once the answer is read.
         ASSERT_TRUE(WaitUntil([&] { return CountQueued(false) == HomeStatuses; }));
-        RememberIcons();
     }
 
     int CountQueued(bool withSystem = true)
@@ -106,17 +100,6 @@ protected:
         return texts;
     }
 
-    void RememberIcons()
-    {
-        const QJsonArray images = m_pSim->Requests(QStringLiteral("/profile_images/*"));
-        for (const QJsonValue &request : images) {
-            const QStringList parts =
-                request.toObject().value(QLatin1String("path")).toString().split('/');
-            if (parts.size() == 4)
-                m_iconFiles << CIcons::GetFolder() + parts[2] + QStringLiteral(".png");
-        }
-    }
-
     // Opens the settings through its button; act decides how the dialog ends.
     void RunSettings(const std::function<void(CSettingDlg *)> &act)
     {
@@ -133,11 +116,11 @@ protected:
     }
 
     ScopedConfigHome m_configHome;
+    CIconsFolderGuard m_icons;
     MessageRecorder m_messages;
     std::unique_ptr<ApiSim> m_pSim;
     std::unique_ptr<CLoginDlg> m_pDlg;
     static constexpr int HomeStatuses = 3;
-    QStringList m_iconFiles;
 };
 
 TEST_F(ControlWindowTest, SettingsConfirmedUnchangedKeepPollerAndQueue)
@@ -202,7 +185,6 @@ TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
             EXPECT_FALSE(home[0].toObject().value(QLatin1String("query")).toObject().contains(
                 QLatin1String("since_id")));
             Button(IDC_STOP)->click();
-            RememberIcons();
         } else {
             WaitWhileNothingHappens(300);
             EXPECT_TRUE(HomeRequests().isEmpty());

@@ -52,7 +52,7 @@ protected:
     // One status by a user of this test process; its id.
     QString AddText(const QString &timeline, const QString &text)
     {
-        const QJsonObject user { { "id", CIconsFolderGuard::Marker() + QStringLiteral("200") },
+        const QJsonObject user { { "id", QStringLiteral("200") },
             { "screen_name", QStringLiteral("poster") } };
         const QStringList ids = m_sim.AddStatuses(
             timeline, QJsonArray { QJsonObject { { "text", text }, { "user", user } } });

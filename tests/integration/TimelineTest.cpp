@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,44 @@ public:
     using CStatusPopThread::Poll;
 };
 
+// Switches the program's logging categories on, as --verbose does, and keeps what they print.
+class CLogCapture
+{
+public:
+    CLogCapture()
+    {
+        std::lock_guard guard(s_lock);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(Keep);
+        QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
+    }
+    ~CLogCapture()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(m_previous);
+    }
+    CLogCapture(const CLogCapture &) = delete;
+    CLogCapture &operator=(const CLogCapture &) = delete;
+
+    QString Text() const
+    {
+        std::lock_guard guard(s_lock);
+        return s_lines.join(u'\n');
+    }
+
+private:
+    static void Keep(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        std::lock_guard guard(s_lock);
+        s_lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    // Shared with the threads that log.
+    static inline std::mutex s_lock;
+    static inline QStringList s_lines;
+};
+
 class TimelineTest : public ::testing::Test
 {
 protected:
@@ -98,11 +137,9 @@ protected:
 
     void TearDown() override { CTweets::GetInstance().Clear(); }
 
-    // A user of this test process: its icon file starts with the marker.
-    QJsonObject User(const QString &suffix, const QString &screenName)
+    QJsonObject User(const QString &id, const QString &screenName)
     {
-        return QJsonObject { { "id", CIconsFolderGuard::Marker() + suffix },
-                             { "screen_name", screenName } };
+        return QJsonObject { { "id", id }, { "screen_name", screenName } };
     }
 
     // One status by a user of this test process; its id.
@@ -180,7 +217,7 @@ TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
 
     // Two statuses of one user, one download each.
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 2);
-    const QString folder = CIcons::GetFolder();
+    const QString folder = m_icons.Folder();
     EXPECT_TRUE(QFileInfo::exists(folder + hanako["id"].toString() + QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(folder + taro["id"].toString() + QStringLiteral(".png")));
 }
@@ -208,9 +245,9 @@ TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
     EXPECT_EQ(tweets[1].image, nullptr);
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 0);
     const QStringList written =
-        QDir(CIcons::GetFolder())
-            .entryList({ CIconsFolderGuard::Marker() + QLatin1Char('*') }, QDir::AllEntries);
-    EXPECT_TRUE(written.isEmpty()) << Bytes(written.join(u' '));
+        QDir(m_icons.Parent()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(written, QStringList { QStringLiteral("icons") }) << Bytes(written.join(u' '));
+    EXPECT_TRUE(QDir(m_icons.Folder()).isEmpty());
 }
 
 TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
@@ -432,6 +469,74 @@ TEST_F(TimelineTest, PollWithOnlyMentionsMakesOneRequest)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].toObject()["path"].toString(),
               QStringLiteral("/1/statuses/mentions.xml"));
+}
+
+// "Why is my band empty?": the log of one poll says, without a secret in it.
+TEST_F(TimelineTest, VerboseLogTellsWhyNothingWasQueued)
+{
+    ASSERT_FALSE(AddText("home", QStringLiteral("unseen")).isEmpty());
+    const QString home = QStringLiteral("/1/statuses/home_timeline.xml");
+    const QString url = m_sim.BaseUrl() + home;
+    const struct
+    {
+        const char *name;
+        const char *tokenSecret;
+        QJsonObject fault;
+        bool configured;
+        QStringList inLog;
+    } cases[] = {
+        { "a token the server refuses", "wrong-secret", {}, true,
+          { "corvane.poll: poll: home", "corvane.net: " + url + " status 401 ",
+            "corvane.poll: " + home + " no statuses: the answer is <hash>, error: ",
+            "corvane.poll: " + home + " 0 statuses read, 0 queued" } },
+        { "an answer cut short", nullptr,
+          { { "type", "status" }, { "status", 200 }, { "body", "<statuses><status><id>5</id>" } },
+          true,
+          { "corvane.net: " + url + " status 200 ",
+            "corvane.poll: " + home + QString::fromUtf8(" 閉じるタグが見つかりません。") } },
+        { "no account", "", {}, true, { "corvane.poll: poll: no account is authorized" } },
+        { "no configuration", nullptr, {}, false,
+          { "corvane.poll: poll: nothing asked, the configuration is not usable: " } },
+        { "all well", nullptr, {}, true,
+          { "corvane.net: " + url + " status 200 ",
+            "corvane.poll: " + home + " 1 statuses read, 1 queued" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseTimelines(true, false, {});
+        if (c.tokenSecret != nullptr) {
+            CSettings &settings = CSettings::GetInstance();
+            std::lock_guard guard(settings);
+            settings.SetOAuthTokenSecret(QString::fromLatin1(c.tokenSecret));
+            if (*c.tokenSecret == '\0')
+                settings.SetOAuthToken(QString());
+        }
+        if (!c.fault.isEmpty()) {
+            QJsonObject parameters = c.fault;
+            parameters.remove("type");
+            parameters["count"] = 1;
+            ASSERT_GE(m_sim.SetFault(home, c.fault["type"].toString(), parameters), 0);
+        }
+        CAppConfigStore configs;
+        if (c.configured)
+            configs.Set(m_config);
+        CPoller poller(configs);
+        CLogCapture log;
+        poller.Poll();
+        DrainQueue();
+
+        const QString text = log.Text();
+        for (const QString &line : c.inLog)
+            EXPECT_TRUE(text.contains(line)) << Bytes(line) << "\nnot in\n" << Bytes(text);
+        // Without a server of the user's choosing nothing is asked of any.
+        if (!c.configured) {
+            EXPECT_FALSE(text.contains(QStringLiteral("corvane.net:"))) << Bytes(text);
+        }
+        for (const QString &secret :
+             { m_sim.AccessToken(), m_sim.AccessTokenSecret(), m_sim.ConsumerKey(),
+               m_sim.ConsumerSecret(), QStringLiteral("oauth_"), QStringLiteral("?") })
+            EXPECT_FALSE(text.contains(secret)) << Bytes(secret) << " in\n" << Bytes(text);
+    }
 }
 
 TEST_F(TimelineTest, StopWhileTheHomeRequestHangs)

@@ -17,6 +17,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Token = QStringLiteral("1234567-AccessTokenPlainText");
@@ -310,6 +313,48 @@ TEST_F(SettingsTest, SaveThatCannotWriteFailsQuietly)
     EXPECT_FALSE(QFileInfo::exists(temp.path() + "/missing"));
     EXPECT_TRUE(QFileInfo(fileAsFolder).isFile());
     EXPECT_TRUE(QFileInfo(temp.path()).isDir());
+}
+
+TEST(SettingsPathTest, PortableFileBesideTheExecutableElseTheUsersFolder)
+{
+    QTemporaryDir temp;
+    const QString userFolder = temp.filePath("config/corvane");
+    const QString userFile = userFolder + "/Setting.ini";
+    struct Case
+    {
+        const char *name;
+        const char *besideExecutable; // "file", "folder" or nothing
+        bool readOnly;
+        bool portable;
+    } cases[] = {
+        { "installed: nothing beside the executable", nullptr, false, false },
+        { "portable: a Setting.ini beside the executable", "file", false, true },
+        { "a folder named Setting.ini is no settings file", "folder", false, false },
+        { "a Setting.ini in a folder the program cannot write", "file", true, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root may write anywhere, so a read-only folder means nothing to it.
+        if (c.readOnly && geteuid() == 0)
+            continue;
+        QTemporaryDir exeDir;
+        const QString beside = exeDir.filePath("Setting.ini");
+        if (c.besideExecutable == QLatin1String("file"))
+            QFile(beside).open(QIODevice::WriteOnly);
+        else if (c.besideExecutable == QLatin1String("folder"))
+            QDir().mkdir(beside);
+        if (c.readOnly)
+            chmod(QFile::encodeName(exeDir.path()).constData(), 0555);
+        EXPECT_EQ(CSettings::ChoosePath(exeDir.path() + "/", userFolder),
+                  c.portable ? beside : userFile);
+        chmod(QFile::encodeName(exeDir.path()).constData(), 0755);
+    }
+}
+
+TEST(SettingsPathTest, UsersFileIsInTheXdgConfigFolder)
+{
+    ScopedConfigHome home;
+    EXPECT_EQ(CSettings::DefaultPath(), home.Path() + "/corvane/Setting.ini");
 }
 
 TEST(KeywordColorsTest, RulesParseFromLines)

@@ -1,13 +1,14 @@
 #include "platform/Sealer.h"
 #include "twitter/AppConfig.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "ScopedConfigHome.h"
+#include "QtPrinters.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -258,18 +259,60 @@ TEST_F(AppConfigTest, NothingIsWrittenWhereNoFileCanBe)
     EXPECT_FALSE(config.Save(m_dir.filePath(QStringLiteral("missing/corvane.conf"))));
 }
 
-TEST_F(AppConfigTest, DefaultPathIsTheUsersFileWhenItExists)
+TEST(AppConfigPathTest, LookupOrderEndsWithTheFileTheUserShouldCreate)
 {
-    ScopedConfigHome home;
-    EXPECT_EQ(CAppConfig::UserPath(), home.Path() + QStringLiteral("/corvane/corvane.conf"));
-    EXPECT_EQ(CAppConfig::DefaultPath(),
-              QCoreApplication::applicationDirPath() + QStringLiteral("/corvane.conf"));
+    QTemporaryDir temp;
+    const QString user = temp.filePath("home/corvane/corvane.conf");
+    const QString first = temp.filePath("sys1/corvane/corvane.conf");
+    const QString second = temp.filePath("sys2/corvane/corvane.conf");
+    const QString chosen = temp.filePath("chosen.conf");
+    struct Case
+    {
+        const char *name;
+        QStringList existing;
+        const char *corvaneConf;
+        QString expected;
+    } cases[] = {
+        { "nothing anywhere: the user's own file", {}, nullptr, user },
+        { "the user's file before the system's", { user, first }, nullptr, user },
+        { "the system folders in their order", { first, second }, nullptr, first },
+        { "a later system folder", { second }, nullptr, second },
+        { "CORVANE_CONF first, even when missing", { user }, "chosen.conf", chosen },
+    };
+    const QByteArray sys = (temp.filePath("sys1") + ":" + temp.filePath("sys2")).toLocal8Bit();
+    const QByteArray home = temp.filePath("home").toLocal8Bit();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray conf = c.corvaneConf ? temp.filePath(c.corvaneConf).toLocal8Bit()
+                                              : QByteArray();
+        ScopedEnvironment environment({ { "XDG_CONFIG_HOME", home.constData() },
+                                        { "XDG_CONFIG_DIRS", sys.constData() },
+                                        { "CORVANE_CONF", c.corvaneConf ? conf.constData()
+                                                                        : nullptr } });
+        for (const QString &path : c.existing) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        EXPECT_EQ(CAppConfig::UserPath(), user);
+        EXPECT_EQ(CAppConfig::DefaultPath(), c.expected);
+        for (const QString &path : c.existing)
+            QFile::remove(path);
+    }
+}
 
-    QDir().mkpath(home.Path() + QStringLiteral("/corvane"));
-    QFile user(CAppConfig::UserPath());
-    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
-    user.close();
-    EXPECT_EQ(CAppConfig::DefaultPath(), CAppConfig::UserPath());
+TEST(AppConfigPathTest, WithNoFileTheErrorNamesTheUsersFile)
+{
+    QTemporaryDir temp;
+    const QByteArray home = temp.path().toLocal8Bit();
+    ScopedEnvironment environment({ { "XDG_CONFIG_HOME", home.constData() },
+                                    { "XDG_CONFIG_DIRS", home.constData() },
+                                    { "CORVANE_CONF", nullptr },
+                                    { "CORVANE_API_BASE", nullptr } });
+    CAppConfig config;
+    EXPECT_FALSE(config.Load());
+    EXPECT_EQ(config.GetError(), CAppConfig::Error::MissingApiBase);
+    EXPECT_TRUE(config.GetErrorText().contains(temp.path() + "/corvane/corvane.conf"))
+        << config.GetErrorText().toStdString();
 }
 
 } // namespace

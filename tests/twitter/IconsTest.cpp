@@ -1,4 +1,3 @@
-#include "platform/Helpers.h"
 #include "twitter/Icons.h"
 #include "IconsFolderGuard.h"
 
@@ -39,16 +38,15 @@ class IconsTest : public ::testing::Test
 {
 protected:
     CIconsFolderGuard m_folder;
-    const QString m_strMarker = CIconsFolderGuard::Marker();
 };
 
 TEST_F(IconsTest, FileIsNamedByUserIdAndExtensionInsideIconsFolder)
 {
-    const QString userId = m_strMarker + QStringLiteral("12345");
+    const QString userId = QStringLiteral("12345");
     EXPECT_EQ(CIcons::GetInstance().GetIcon(userId, DeadUrl + QStringLiteral("a_normal.png")),
               nullptr);
 
-    const QFileInfo file(GetExeDir() + QStringLiteral("Icons/") + userId + QStringLiteral(".png"));
+    const QFileInfo file(m_folder.Folder() + userId + QStringLiteral(".png"));
     EXPECT_TRUE(file.isFile());
     EXPECT_EQ(file.size(), 0);
     EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
@@ -56,12 +54,21 @@ TEST_F(IconsTest, FileIsNamedByUserIdAndExtensionInsideIconsFolder)
     EXPECT_EQ(CIcons::GetInstance().GetCount(), 0u);
 }
 
+TEST_F(IconsTest, WithoutAFolderNothingIsWritten)
+{
+    CIcons::GetInstance().SetFolder(QString());
+    const QString userId = QStringLiteral("nofolder");
+    EXPECT_EQ(CIcons::GetInstance().GetIcon(userId, DeadUrl + QStringLiteral("a.png")), nullptr);
+    // An empty folder must not turn into the current one.
+    EXPECT_FALSE(QFileInfo::exists(userId + QStringLiteral(".png")));
+}
+
 TEST_F(IconsTest, UnsafeNamesWriteNothing)
 {
-    const QString folder = CIcons::GetFolder();
+    const QString folder = m_folder.Folder();
     // An extension with '/' reaches through a folder that happens to exist.
-    ASSERT_TRUE(QDir().mkpath(folder + m_strMarker + QStringLiteral("dir.d")));
-    const QString escaped = m_strMarker + QStringLiteral("escaped");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("dir.d")));
+    const QString escaped = QStringLiteral("escaped");
 
     const struct
     {
@@ -71,44 +78,40 @@ TEST_F(IconsTest, UnsafeNamesWriteNothing)
         QString wouldWrite;
     } cases[] = {
         { "'..' in the id", QStringLiteral("../") + escaped, DeadUrl + QStringLiteral("a.png"),
-          GetExeDir() + escaped + QStringLiteral(".png") },
-        { "'..' alone", m_strMarker + QStringLiteral("a..b"), DeadUrl + QStringLiteral("a.png"),
-          folder + m_strMarker + QStringLiteral("a..b.png") },
-        { "backslash in the id", m_strMarker + QStringLiteral("a\\b"),
-          DeadUrl + QStringLiteral("a.png"), folder + m_strMarker + QStringLiteral("a\\b.png") },
-        { "slash in the id", m_strMarker + QStringLiteral("dir.d/x"),
-          DeadUrl + QStringLiteral("a.png"), folder + m_strMarker + QStringLiteral("dir.d/x.png") },
-        { "slash in the extension", m_strMarker + QStringLiteral("dir"),
-          DeadUrl + QStringLiteral("x.d/") + escaped,
-          folder + m_strMarker + QStringLiteral("dir.d/") + escaped },
+          m_folder.Parent() + escaped + QStringLiteral(".png") },
+        { "'..' alone", QStringLiteral("a..b"), DeadUrl + QStringLiteral("a.png"),
+          folder + QStringLiteral("a..b.png") },
+        { "backslash in the id", QStringLiteral("a\\b"), DeadUrl + QStringLiteral("a.png"),
+          folder + QStringLiteral("a\\b.png") },
+        { "slash in the id", QStringLiteral("dir.d/x"), DeadUrl + QStringLiteral("a.png"),
+          folder + QStringLiteral("dir.d/x.png") },
+        { "slash in the extension", QStringLiteral("dir"),
+          DeadUrl + QStringLiteral("x.d/") + escaped, folder + QStringLiteral("dir.d/") + escaped },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CIcons::GetInstance().GetIcon(c.userId, c.url), nullptr) << c.name;
         EXPECT_FALSE(QFileInfo::exists(c.wouldWrite)) << c.name;
         QFile::remove(c.wouldWrite);
     }
-    EXPECT_EQ(QDir(folder + m_strMarker + QStringLiteral("dir.d")).entryList(QDir::Files).size(),
-              0);
+    EXPECT_EQ(QDir(folder + QStringLiteral("dir.d")).entryList(QDir::Files).size(), 0);
 }
 
 TEST_F(IconsTest, LinkAtTheIconNameIsNotFollowed)
 {
-    const QString target = GetExeDir() + m_strMarker + QStringLiteral("target");
+    const QString target = m_folder.Parent() + QStringLiteral("target");
     {
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("keep");
     }
-    const QString userId = m_strMarker + QStringLiteral("777");
-    ASSERT_TRUE(QFile::link(target, CIcons::GetFolder() + userId + QStringLiteral(".png")));
+    const QString userId = QStringLiteral("777");
+    ASSERT_TRUE(QFile::link(target, m_folder.Folder() + userId + QStringLiteral(".png")));
 
     EXPECT_EQ(CIcons::GetInstance().GetIcon(userId, DeadUrl + QStringLiteral("a.png")), nullptr);
 
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep"));
-    file.close();
-    QFile::remove(target);
 }
 
 TEST(IconsDecodeTest, FormatComesFromContentWithinTheAllocationLimit)

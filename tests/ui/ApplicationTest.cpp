@@ -1,5 +1,6 @@
 #include "twitter/AppConfigStore.h"
 #include "ui/Application.h"
+#include "ScopedEnvironment.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -16,40 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Sets or clears environment variables for one case and puts them back afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char *, const char *>> values)
-    {
-        for (const auto &[name, value] : values) {
-            m_saved.push_back({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-            if (value != nullptr)
-                qputenv(name, value);
-            else
-                qunsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (const Saved &saved : m_saved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
-
-private:
-    struct Saved
-    {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    std::vector<Saved> m_saved;
-};
 
 TEST(ApplicationTest, WaylandSessionsRunThroughXWaylandUnlessChosen)
 {

@@ -1,0 +1,84 @@
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// Asks from another thread, as a later start would, while this thread answers.
+bool AskToShow(const CSingleInstance &later)
+{
+    std::future<bool> answer = std::async(std::launch::async, [&] { return later.ShowRunning(); });
+    while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return answer.get();
+}
+
+TEST(SingleInstanceTest, LaterStartShowsTheFirstAndDoesNotRun)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("runtime/corvane");
+    CSingleInstance first(folder);
+    ASSERT_TRUE(first.IsFirst());
+    int shown = 0;
+    QObject::connect(&first, &CSingleInstance::ShowRequested, [&] { ++shown; });
+
+    const CSingleInstance later(folder);
+    EXPECT_FALSE(later.IsFirst());
+    EXPECT_TRUE(AskToShow(later));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(SingleInstanceTest, StartAfterTheFirstHasEndedRunsAgain)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("corvane");
+    {
+        const CSingleInstance first(folder);
+        ASSERT_TRUE(first.IsFirst());
+    }
+    // A run that died leaves its socket file; the lock went with the process.
+    QFile(folder + "/instance.socket").open(QIODevice::WriteOnly);
+    CSingleInstance again(folder);
+    ASSERT_TRUE(again.IsFirst());
+    int shown = 0;
+    QObject::connect(&again, &CSingleInstance::ShowRequested, [&] { ++shown; });
+    const CSingleInstance later(folder);
+    EXPECT_FALSE(later.IsFirst());
+    EXPECT_TRUE(AskToShow(later));
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(SingleInstanceTest, RunningProgramThatDoesNotAnswer)
+{
+    QTemporaryDir temp;
+    // The lock is held, but nobody listens.
+    const int fd = open(QFile::encodeName(temp.filePath("instance.lock")).constData(),
+                        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    const CSingleInstance later(temp.path());
+    EXPECT_FALSE(later.IsFirst());
+    EXPECT_FALSE(later.ShowRunning());
+    close(fd);
+}
+
+TEST(SingleInstanceTest, UnusableFolderRunsAlone)
+{
+    QTemporaryDir temp;
+    const QString file = temp.filePath("corvane");
+    QFile(file).open(QIODevice::WriteOnly);
+    const CSingleInstance instance(file);
+    EXPECT_TRUE(instance.IsFirst());
+}
+
+} // namespace
