@@ -91,7 +91,7 @@ constexpr bool TableInOrder()
         if (static_cast<std::size_t>(Table[i].m_id) != i)
             return false;
     }
-    return static_cast<std::size_t>(TextId::ConfigMissingConsumerSecret) + 1 == std::size(Table);
+    return static_cast<std::size_t>(TextId::Count) == std::size(Table);
 }
 static_assert(TableInOrder(), "every TextId has its text, in the enumeration's order");
 

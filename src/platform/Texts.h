@@ -57,6 +57,8 @@ enum class TextId
     ConfigBadApiBase,
     ConfigMissingConsumerKey,
     ConfigMissingConsumerSecret,
+    // Not a text: the number of texts, for checks over the whole table.
+    Count
 };
 
 // The text in the user's language (the Japanese source while no translation is installed).

@@ -2,6 +2,7 @@
 
 #include "platform/Helpers.h"
 #include "platform/Texts.h"
+#include "platform/Translations.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
@@ -141,6 +142,7 @@ int CCorvaneApp::Main(int argc, char **argv)
 {
     ChoosePlatform();
     QApplication application(argc, argv);
+    const CTranslations translations(QLocale::system());
     InstallSignalHandlers();
     CCorvaneApp app;
     app.InitInstance();

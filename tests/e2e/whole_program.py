@@ -220,6 +220,8 @@ def main(executable, apisim):
                      "BROWSER", "DEFAULT_BROWSER"):
             env.pop(name, None)
         env["XDG_RUNTIME_DIR"] = workdir
+        # The texts as a Japanese user sees them.
+        env["LANGUAGE"] = "ja"
         # The sealing key goes to a private configuration folder, not the user's.
         env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
         icons_folder_blocked(exe, env, workdir)
