@@ -2,6 +2,7 @@
 
 #include "platform/Texts.h"
 #include "settings/Settings.h"
+#include "settings/TokenStore.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
 #include "twitter/OAuth.h"
@@ -121,7 +122,7 @@ bool CAuthorization::FetchAccessToken(const CAppConfig &config, const std::strin
     settings.SetOAuthToken(GetParamWide(map, "oauth_token"));
     settings.SetOAuthTokenSecret(GetParamWide(map, "oauth_token_secret"));
     settings.SetScreenName(GetParamWide(map, "screen_name"));
-    settings.Serialize(true);
+    CTokenStore(settings).Save();
     return true;
 }
 
@@ -131,5 +132,5 @@ void CAuthorization::ClearAccount()
     settings.SetOAuthToken(QString());
     settings.SetOAuthTokenSecret(QString());
     settings.SetScreenName(QString());
-    settings.Serialize(true);
+    CTokenStore(settings).Save();
 }

@@ -62,8 +62,8 @@ void CSettings::ExchangeSecret(bool save, const QString &key, QString &value)
 {
     const CSealer sealer = CSealer::ForCurrentUser();
     if (save) {
-        if (value.isEmpty()) {
-            m_iniFile.WriteString(AccountSection, key, value, false);
+        if (value.isEmpty() || m_bTokenInKeyring) {
+            m_iniFile.WriteString(AccountSection, key, QString(), false);
             return;
         }
         // Without a sealed form the key is not written at all: the plain value never reaches

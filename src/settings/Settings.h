@@ -53,6 +53,10 @@ public:
 
     const QString &GetPath() const { return m_iniFile.GetPath(); }
 
+    // While the token pair is kept in the desktop's keyring (CTokenStore decides), saving writes
+    // the file's token keys empty.
+    void SetTokenInKeyring(bool inKeyring) { m_bTokenInKeyring = inKeyring; }
+
     int m_nVertPos = 50;
     QString m_strKeywordColors;
     bool m_bHome = true;
@@ -69,6 +73,7 @@ private:
     QString m_strOAuthToken;
     QString m_strOAuthTokenSecret;
     QString m_strScreenName;
+    bool m_bTokenInKeyring = false;
 };
 
 // Reads "#RRGGBB" into the red, green and blue bytes of colour, leaving its alpha as it was; a

@@ -3,6 +3,8 @@
 #include "platform/Helpers.h"
 #include "platform/Texts.h"
 #include "platform/Translations.h"
+#include "settings/Settings.h"
+#include "settings/TokenStore.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
@@ -126,6 +128,8 @@ bool CCorvaneApp::InitInstance()
     QApplication::setQuitOnLastWindowClosed(false);
     // Loaded once here; the poller, the authorization and the list reader share it.
     CAppConfigStore::GetInstance();
+    // Before the control window counts the account as authorized and before the poller reads it.
+    CTokenStore(CSettings::GetInstance()).Load();
 
     const QString iconFolder = CIcons::GetFolder();
     QDir().mkpath(iconFolder);

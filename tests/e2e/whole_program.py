@@ -220,8 +220,9 @@ def main(executable, apisim):
                      "BROWSER", "DEFAULT_BROWSER"):
             env.pop(name, None)
         env["XDG_RUNTIME_DIR"] = workdir
-        # The texts as a Japanese user sees them.
+        # The texts as a Japanese user sees them; the user's keyring stays out of reach.
         env["LANGUAGE"] = "ja"
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/corvane-test-bus"
         # The sealing key goes to a private configuration folder, not the user's.
         env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
         icons_folder_blocked(exe, env, workdir)
