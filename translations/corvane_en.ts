@@ -193,5 +193,13 @@ Add as many lines as you like.</translation>
         <source>コンシューマーシークレットが設定されていません。%1 の consumer_secret か環境変数 CORVANE_CONSUMER_SECRET で指定してください。</source>
         <translation>The consumer secret is not set. Set consumer_secret in %1 or the environment variable CORVANE_CONSUMER_SECRET.</translation>
     </message>
+    <message>
+        <source>認証情報を保存できませんでした。次回の起動時にはもう一度認証してください。</source>
+        <translation>Could not save the authorization. Please authorize again at the next start.</translation>
+    </message>
+    <message>
+        <source>認証情報を読み出せません。</source>
+        <translation>Saved authorization unreadable.</translation>
+    </message>
 </context>
 </TS>

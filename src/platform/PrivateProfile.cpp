@@ -1,5 +1,6 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/Helpers.h"
 #include "platform/IntegerReader.h"
 
 #include <QByteArray>
@@ -29,6 +30,14 @@ struct ProfileText
     QString lineEnd = QStringLiteral("\n");
 };
 
+qsizetype FirstLineLength(const QString &text)
+{
+    qsizetype length = 0;
+    while (length < text.size() && text[length] != u'\r' && text[length] != u'\n')
+        ++length;
+    return length;
+}
+
 std::optional<ProfileText> Load(const QString &path)
 {
     QFile file(path);
@@ -49,18 +58,15 @@ std::optional<ProfileText> Load(const QString &path)
     } else {
         text = QStringDecoder(QStringDecoder::Utf8).decode(bytes);
     }
-    const qsizetype firstBreak = text.indexOf(u'\n');
-    if (firstBreak > 0 && text[firstBreak - 1] == u'\r')
-        profile.lineEnd = QStringLiteral("\r\n");
+    // Written back with the line end its first line has.
+    const QStringView firstLineEnd = QStringView(text).sliced(FirstLineLength(text)).left(2);
+    if (firstLineEnd.startsWith(u'\r'))
+        profile.lineEnd = firstLineEnd == u"\r\n" ? QStringLiteral("\r\n") : QStringLiteral("\r");
 
-    profile.lines = text.split(u'\n');
+    profile.lines = SplitLines(text);
     // The text after the last line break is a line only when it holds something.
-    if (profile.lines.last().isEmpty())
+    if (!profile.lines.isEmpty() && profile.lines.last().isEmpty())
         profile.lines.removeLast();
-    for (QString &line : profile.lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
     return profile;
 }
 
@@ -199,6 +205,33 @@ bool HasLineBreak(const QString &text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
+// Names or a value that would break the line structure.
+bool IsStorable(const CProfileEntry &entry)
+{
+    return !entry.m_strSection.trimmed().isEmpty() && !entry.m_strKey.trimmed().isEmpty()
+        && !HasLineBreak(entry.m_strSection) && !HasLineBreak(entry.m_strKey)
+        && !HasLineBreak(entry.m_strValue) && !entry.m_strKey.contains(u'=')
+        && !entry.m_strSection.contains(u']');
+}
+
+void Store(ProfileText &profile, const CProfileEntry &entry)
+{
+    const QString line = entry.m_strKey + u'=' + entry.m_strValue;
+    const SectionSpan span = FindSection(profile.lines, entry.m_strSection);
+    if (span.header < 0) {
+        profile.lines.append(u'[' + entry.m_strSection + u']');
+        profile.lines.append(line);
+    } else if (const qsizetype found = FindKey(profile.lines, span, entry.m_strKey); found >= 0) {
+        profile.lines[found] = line;
+    } else {
+        // After the section's last non-blank line, so blank lines stay between sections.
+        qsizetype insertAt = span.end;
+        while (insertAt > span.header + 1 && profile.lines[insertAt - 1].trimmed().isEmpty())
+            --insertAt;
+        profile.lines.insert(insertAt, line);
+    }
+}
+
 }
 
 QString GetPrivateProfileString(const QString &section, const QString &key,
@@ -225,33 +258,23 @@ int GetPrivateProfileInt(const QString &section, const QString &key, int default
 bool WritePrivateProfileString(const QString &section, const QString &key, const QString &value,
                                const QString &path)
 {
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || HasLineBreak(section)
-        || HasLineBreak(key) || HasLineBreak(value) || key.contains(u'=')
-        || section.contains(u']'))
-        return false;
+    const CProfileEntry entry { section, key, value };
+    return IsStorable(entry) && WritePrivateProfileStrings({ entry }, path);
+}
 
+bool WritePrivateProfileStrings(const std::vector<CProfileEntry> &entries, const QString &path)
+{
     ProfileText profile;
     if (QFileInfo::exists(path)) {
         std::optional<ProfileText> loaded = Load(path);
-        // An existing file we cannot read must not be replaced by one holding a single key.
+        // An existing file we cannot read must not be replaced by one holding only these keys.
         if (!loaded)
             return false;
         profile = std::move(*loaded);
     }
-
-    const QString entry = key + u'=' + value;
-    const SectionSpan span = FindSection(profile.lines, section);
-    if (span.header < 0) {
-        profile.lines.append(u'[' + section + u']');
-        profile.lines.append(entry);
-    } else if (const qsizetype line = FindKey(profile.lines, span, key); line >= 0) {
-        profile.lines[line] = entry;
-    } else {
-        // After the section's last non-blank line, so blank lines stay between sections.
-        qsizetype insertAt = span.end;
-        while (insertAt > span.header + 1 && profile.lines[insertAt - 1].trimmed().isEmpty())
-            --insertAt;
-        profile.lines.insert(insertAt, entry);
+    for (const CProfileEntry &entry : entries) {
+        if (IsStorable(entry))
+            Store(profile, entry);
     }
     return ReplaceFile(path, Encode(profile));
 }

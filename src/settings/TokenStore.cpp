@@ -47,10 +47,10 @@ void CTokenStore::Load()
     m_settings.SetOAuthTokenSecret(pair.value(SecretField).toString());
 }
 
-void CTokenStore::Save()
+CSettings::SaveResult CTokenStore::Save()
 {
     StoreInKeyring();
-    m_settings.Serialize(true);
+    return m_settings.Serialize(true);
 }
 
 bool CTokenStore::StoreInKeyring()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/Keyring.h"
-
-class CSettings;
+#include "settings/Settings.h"
 
 // Keeps the account's token pair in the desktop's keyring when one answers, and sealed in
 // Setting.ini otherwise. A pair found in the file moves to the keyring as soon as one answers;
@@ -16,7 +15,7 @@ public:
     // At start-up: takes the pair from the keyring, or moves the file's pair there.
     void Load();
     // Saves the settings with the pair where it belongs (for the end of an authorization).
-    void Save();
+    CSettings::SaveResult Save();
 
     static QString ServiceName();
     // The keyring entry that holds the pair.

@@ -5,6 +5,7 @@
 #include "platform/Translations.h"
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
+#include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
@@ -15,9 +16,7 @@
 #include "ui/resource.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include <QSocketNotifier>
 
@@ -27,6 +26,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -131,9 +131,9 @@ bool CCorvaneApp::InitInstance()
     // Before the control window counts the account as authorized and before the poller reads it.
     CTokenStore(CSettings::GetInstance()).Load();
 
+    // Other users have no business with the pictures of the accounts this user follows.
     const QString iconFolder = CIcons::GetFolder();
-    QDir().mkpath(iconFolder);
-    if (!QFileInfo(iconFolder).isDir())
+    if (!MakePrivateFolder(iconFolder))
         ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
 
     RunHost();
@@ -142,8 +142,16 @@ bool CCorvaneApp::InitInstance()
     return false;
 }
 
+void CCorvaneApp::ProtectSecrets()
+{
+    // No core file and no attaching debugger of the same user ever sees the token or the secrets.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    CAppConfig::TakeEnvironment();
+}
+
 int CCorvaneApp::Main(int argc, char **argv)
 {
+    ProtectSecrets();
     ChoosePlatform();
     QApplication application(argc, argv);
     const CTranslations translations(QLocale::system());

@@ -126,6 +126,36 @@ TEST_F(PrivateProfileWriteTest, ReplacesLineOrAppendsAtEndOfSection)
     EXPECT_EQ(GetPrivateProfileString("account", "screenname", "", path), "new");
 }
 
+TEST_F(PrivateProfileWriteTest, AnyLineEndIsReadAndKept)
+{
+    for (const QByteArray lineEnd : { "\r\n", "\n", "\r" }) {
+        SCOPED_TRACE(lineEnd.toHex().toStdString());
+        WriteBytes(path, "[Account]" + lineEnd + "ScreenName=alice" + lineEnd + "[TL]" + lineEnd
+                       + "Home=0" + lineEnd);
+        EXPECT_EQ(GetPrivateProfileString("Account", "ScreenName", "", path), "alice");
+        EXPECT_EQ(GetPrivateProfileInt("TL", "Home", 7, path), 0);
+        ASSERT_TRUE(WritePrivateProfileString("TL", "Mention", "1", path));
+        EXPECT_EQ(ReadBytes(path), "[Account]" + lineEnd + "ScreenName=alice" + lineEnd + "[TL]"
+                      + lineEnd + "Home=0" + lineEnd + "Mention=1" + lineEnd);
+    }
+}
+
+TEST_F(PrivateProfileWriteTest, ManyKeysInOneReplace)
+{
+    WriteBytes(path, "[TL]\r\nHome=1\r\n");
+    const std::vector<CProfileEntry> entries {
+        { "Account", "ScreenName", "alice" },
+        { "TL", "Home", "0" },
+        { "TL", "Bad", "a\nb" },
+        { "account", "OAuthToken", "t" },
+    };
+    ASSERT_TRUE(WritePrivateProfileStrings(entries, path));
+    // As the single writes would leave it, the refused entry left out.
+    EXPECT_EQ(ReadBytes(path),
+              "[TL]\r\nHome=0\r\n[Account]\r\nScreenName=alice\r\nOAuthToken=t\r\n");
+    EXPECT_EQ(FolderEntries(), QStringList { "Setting.ini" });
+}
+
 TEST_F(PrivateProfileWriteTest, KeepsTheFilesEncoding)
 {
     const QString japanese = QString::fromUtf8("日本語\u3000テキスト");
