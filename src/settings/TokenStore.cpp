@@ -62,8 +62,8 @@ bool CTokenStore::StoreInKeyring()
         stored = m_keyring.Remove(EntryKey());
     } else {
         const QJsonObject pair { { TokenField, token }, { SecretField, secret } };
-        stored = m_keyring.Write(EntryKey(),
-                                 QString::fromUtf8(QJsonDocument(pair).toJson(QJsonDocument::Compact)));
+        const QByteArray json = QJsonDocument(pair).toJson(QJsonDocument::Compact);
+        stored = m_keyring.Write(EntryKey(), QString::fromUtf8(json));
     }
     m_settings.SetTokenInKeyring(stored);
     return stored;
