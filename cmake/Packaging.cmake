@@ -26,8 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # dpkg-shlibdeps (dpkg-dev) names the libraries' packages, so Depends follows what the
 # executable really links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The band's Japanese texts need a font with the glyphs; without one they show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+# The band's Japanese texts need a font with the glyphs; without one they show as boxes. The
+# keyring library reaches the Secret Service through libsecret, which it loads only when present;
+# Qt's own dialogs speak the user's language with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-ipafont-gothic | fonts-noto-cjk, libsecret-1-0, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

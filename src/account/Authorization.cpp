@@ -3,6 +3,7 @@
 #include "platform/Texts.h"
 #include "settings/Settings.h"
 #include "twitter/AccountReader.h"
+#include "settings/TokenStore.h"
 #include "twitter/Endpoints.h"
 #include "twitter/HttpClient.h"
 #include "twitter/OAuth.h"
@@ -87,7 +88,7 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
     SetAccount(**access);
     // The account works for this run all the same; the user learns it will not be there at the
     // next start.
-    if (CSettings::GetInstance().Serialize(true) != CSettings::SaveResult::Saved)
+    if (CTokenStore(CSettings::GetInstance()).Save() != CSettings::SaveResult::Saved)
         showMessage(LoadText(TextId::TokenNotStored));
     return Result::Authorized;
 }
@@ -177,5 +178,5 @@ void CAuthorization::ClearAccount()
     settings.SetOAuthToken(QString());
     settings.SetOAuthTokenSecret(QString());
     settings.SetScreenName(QString());
-    settings.Serialize(true);
+    CTokenStore(settings).Save();
 }

@@ -21,7 +21,7 @@ constexpr CText Table[] = {
     { TextId::AccountGroup, QT_TRANSLATE_NOOP("Corvane", "アカウント") },
     { TextId::AuthorizeButton, QT_TRANSLATE_NOOP("Corvane", "アカウントを認証する(&A)") },
     { TextId::AuthorizedAccountLabel, QT_TRANSLATE_NOOP("Corvane", "認証されたアカウント名 : ") },
-    { TextId::ServerButton, QT_TRANSLATE_NOOP("Corvane", "サーバー(&R)") },
+    { TextId::ServerButton, QT_TRANSLATE_NOOP("Corvane", "サーバ(&R)") },
     { TextId::TrayShow, QT_TRANSLATE_NOOP("Corvane", "画面の表示(&S)") },
     { TextId::TrayExit, QT_TRANSLATE_NOOP("Corvane", "終了(&X)") },
     { TextId::SystemName, QT_TRANSLATE_NOOP("Corvane", "システム") },
@@ -80,29 +80,29 @@ constexpr CText Table[] = {
       QT_TRANSLATE_NOOP("Corvane",
                         "設定ファイル %1 の %2 行目が「名前=値」の形ではありません。") },
     { TextId::ConfigMissingApiBase,
-      QT_TRANSLATE_NOOP("Corvane", "API の URL が設定されていません。「サーバー」で設定するか、%1 の "
+      QT_TRANSLATE_NOOP("Corvane", "API の URL が設定されていません。「サーバ」で設定するか、%1 の "
                                    "api_base か環境変数 CORVANE_API_BASE で指定してください。") },
     { TextId::ConfigBadApiBase,
       QT_TRANSLATE_NOOP("Corvane", "API の URL が正しくありません。http:// か https:// で始まり、"
                                    "ホスト名と、必要ならポート番号とパス (例: "
                                    "https://example.social/api) だけを書いてください。") },
     { TextId::ConfigMissingConsumerKey,
-      QT_TRANSLATE_NOOP("Corvane", "コンシューマーキーが設定されていません。「サーバー」で設定するか、"
+      QT_TRANSLATE_NOOP("Corvane", "コンシューマーキーが設定されていません。「サーバ」で設定するか、"
                                    "%1 の consumer_key か環境変数 CORVANE_CONSUMER_KEY で指定して"
                                    "ください。") },
     { TextId::ConfigMissingConsumerSecret,
-      QT_TRANSLATE_NOOP("Corvane", "コンシューマーシークレットが設定されていません。「サーバー」で"
+      QT_TRANSLATE_NOOP("Corvane", "コンシューマーシークレットが設定されていません。「サーバ」で"
                                    "設定するか、%1 の consumer_secret か環境変数 "
                                    "CORVANE_CONSUMER_SECRET で指定してください。") },
     { TextId::ConfigBadApiVersion,
       QT_TRANSLATE_NOOP("Corvane", "API のバージョンが正しくありません。英数字と . - _ ~ だけで"
                                    "書くか、空欄にしてください。") },
     { TextId::ConfigSealedSecretUnreadable,
-      QT_TRANSLATE_NOOP("Corvane", "保存されたコンシューマーシークレットを読めません。「サーバー」で"
+      QT_TRANSLATE_NOOP("Corvane", "保存されたコンシューマーシークレットを読めません。「サーバ」で"
                                    "もう一度入力してください。") },
-    { TextId::ServerTitle, QT_TRANSLATE_NOOP("Corvane", "サーバーの設定") },
+    { TextId::ServerTitle, QT_TRANSLATE_NOOP("Corvane", "サーバの設定") },
     { TextId::ServerHelp,
-      QT_TRANSLATE_NOOP("Corvane", "コンシューマーキーとシークレットは、サーバーにアプリケーションを"
+      QT_TRANSLATE_NOOP("Corvane", "コンシューマーキーとシークレットは、サーバにアプリケーションを"
                                    "登録すると表示されます (GNU social では "
                                    "/settings/oauthapps/new で、種類は Desktop、アクセスは"
                                    "読み書き)。") },
@@ -124,7 +124,7 @@ constexpr bool TableInOrder()
         if (static_cast<std::size_t>(Table[i].m_id) != i)
             return false;
     }
-    return static_cast<std::size_t>(TextId::ConfigWriteFailed) + 1 == std::size(Table);
+    return static_cast<std::size_t>(TextId::Count) == std::size(Table);
 }
 static_assert(TableInOrder(), "every TextId has its text, in the enumeration's order");
 

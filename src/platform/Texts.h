@@ -74,6 +74,8 @@ enum class TextId
     ConsumerSecretLabel,
     ServerFieldsMissing,
     ConfigWriteFailed,
+    // Not a text: the number of texts, for checks over the whole table.
+    Count
 };
 
 // The text in the user's language (the Japanese source while no translation is installed).

@@ -91,8 +91,10 @@ void CSettings::unlock()
 bool CSettings::WriteToken()
 {
     const CSealer sealer = CSealer::ForCurrentUser();
+    // A pair kept in the desktop's keyring leaves the file's keys empty.
     const auto sealedOrEmpty = [&](const QString &plain) {
-        return plain.isEmpty() ? std::optional<QString>(QString()) : sealer.Seal(plain);
+        return plain.isEmpty() || m_bTokenInKeyring ? std::optional<QString>(QString())
+                                                    : sealer.Seal(plain);
     };
     const std::optional<QString> token = sealedOrEmpty(m_strOAuthToken);
     const std::optional<QString> secret = sealedOrEmpty(m_strOAuthTokenSecret);

@@ -72,6 +72,10 @@ public:
 
     const QString &GetPath() const { return m_iniFile.GetPath(); }
 
+    // While the token pair is kept in the desktop's keyring (CTokenStore decides), saving writes
+    // the file's token keys empty.
+    void SetTokenInKeyring(bool inKeyring) { m_bTokenInKeyring = inKeyring; }
+
     // The band's position in percent of the free height, and its range.
     static constexpr int VertPosMin = 0;
     static constexpr int VertPosMax = 100;
@@ -94,6 +98,7 @@ private:
     QString m_strOAuthTokenSecret;
     QString m_strScreenName;
     bool m_bStoredTokenUnreadable = false;
+    bool m_bTokenInKeyring = false;
 };
 
 // Reads "#RRGGBB" into the red, green and blue bytes of colour, leaving its alpha as it was; a

@@ -4,8 +4,10 @@
 #include "platform/RunFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/Texts.h"
+#include "platform/Translations.h"
 #include "platform/UserFolders.h"
 #include "settings/Settings.h"
+#include "settings/TokenStore.h"
 #include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
@@ -174,6 +176,8 @@ bool CCorvaneApp::InitInstance()
     QApplication::setQuitOnLastWindowClosed(false);
     // Loaded once here; the poller, the authorization and the list reader share it.
     CAppConfigStore::GetInstance();
+    // Before the control window counts the account as authorized and before the poller reads it.
+    CTokenStore(CSettings::GetInstance()).Load();
 
     // Removed when this function returns, last, when nothing can write into it any more.
     const CRunFolder iconFolder(UserRuntimeFolder(), QStringLiteral("icons-"));
@@ -247,6 +251,7 @@ int CCorvaneApp::Main(int argc, char **argv)
     QApplication application(argc, argv);
     // The desktop matches the windows and the tray icon to the installed menu entry by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Corvane"));
+    const CTranslations translations(QLocale::system());
 
     CSingleInstance instance(UserRuntimeFolder());
     if (!instance.IsFirst()) {

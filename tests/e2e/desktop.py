@@ -63,6 +63,9 @@ def private_environment(workdir):
     env["XDG_RUNTIME_DIR"] = os.path.join(workdir, "runtime")
     for name in ("HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"):
         os.makedirs(env[name], mode=0o700, exist_ok=True)
+    # The texts as a Japanese user sees them; the user's keyring stays out of reach.
+    env["LANGUAGE"] = "ja"
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/corvane-test-bus"
     return env
 
 

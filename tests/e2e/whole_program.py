@@ -177,7 +177,7 @@ def folder_mode(path):
 def fill_server_dialog(sim, config_home):
     """The server settings, offered because nothing is configured: typed in as a user would."""
     dialog = wait_for("the server settings offered on the first start",
-                      lambda: find_window("サーバーの設定"))
+                      lambda: find_window("サーバの設定"))
     activate(dialog)
     # The API's URL has the focus; the fields follow in tab order.
     run("xdotool", "key", "ctrl+a", "BackSpace")
@@ -189,7 +189,7 @@ def fill_server_dialog(sim, config_home):
     run("xdotool", "key", "Tab", "ctrl+a", "BackSpace")
     run("xdotool", "type", "--delay", "20", sim.consumer_secret)
     run("xdotool", "key", "Return")
-    wait_for("the server settings to close", lambda: find_window("サーバーの設定") is None)
+    wait_for("the server settings to close", lambda: find_window("サーバの設定") is None)
     path = os.path.join(config_home, "corvane", "corvane.conf")
     check(os.path.exists(path), "the server settings were not saved")
     check(os.stat(path).st_mode & 0o777 == 0o600, "the configuration file is not private")

@@ -1,4 +1,5 @@
 #include "display/Tweets.h"
+#include "platform/Translations.h"
 #include "settings/Settings.h"
 #include "twitter/AppConfigStore.h"
 #include "ui/LoginDlg.h"
@@ -152,10 +153,21 @@ TEST_F(LoginDlgTest, StoredTokenThatCannotBeOpenedIsExplained)
     });
     ASSERT_TRUE(settings.IsStoredTokenUnreadable());
 
+    // The note fits the field in either language.
+    for (const auto &[language, note] :
+         { std::pair { QLocale::English, QStringLiteral("Saved authorization unreadable.") },
+           std::pair { QLocale::Japanese, QStringLiteral("認証情報を読み出せません。") } }) {
+        const CTranslations translations { QLocale(language) };
+        auto dlg = OpenWindow();
+        const QLineEdit *name = Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME);
+        EXPECT_EQ(name->text(), note);
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()),
+                  name->contentsRect().width());
+        dlg->reject();
+    }
+
     auto dlg = OpenWindow();
     const QLineEdit *name = Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME);
-    EXPECT_EQ(name->text(), QStringLiteral("認証情報を読み出せません。"));
-    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007 1008"));
 
     // Once authorized again the name is back.

@@ -1,0 +1,157 @@
+#include "platform/Translations.h"
+#include "twitter/AppConfigStore.h"
+#include "ui/AuthorizationWaitDlg.h"
+#include "ui/ListWaitDlg.h"
+#include "ui/LoginDlg.h"
+#include "ui/PinDlg.h"
+#include "ui/ServerDlg.h"
+#include "ui/SettingDlg.h"
+#include "DialogTest.h"
+#include "ScopedConfigHome.h"
+
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace DialogTest;
+
+namespace {
+
+QString WithoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+bool HasJapanese(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+            (u >= 0xFF00 && u <= 0xFFEF))
+            return true;
+    }
+    return false;
+}
+
+// Why the control's text does not fit the room its style gives it; empty when it fits.
+QString Overflow(QWidget *control)
+{
+    const QFontMetrics metrics(control->font());
+    QStyle *style = control->style();
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault() || button->isDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect needed = metrics.boundingRect(room, Qt::AlignCenter | Qt::TextShowMnemonic,
+                                                  button->text());
+        // The style's own margin around a button's text, as its size hint asks for.
+        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        if (needed.width() + margin > room.width() || !room.contains(needed))
+            return QStringLiteral("needs %1+%2 of %3 wide")
+                .arg(needed.width()).arg(margin).arg(room.width());
+    } else if (auto *box = qobject_cast<QGroupBox *>(control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        if (!box->rect().contains(label))
+            return QStringLiteral("title ends at %1 of %2").arg(label.right()).arg(box->width());
+    } else if (auto *label = qobject_cast<QLabel *>(control)) {
+        const QRect room = label->contentsRect();
+        const int flags = label->alignment() | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed = metrics.boundingRect(room, flags, WithoutMnemonic(label->text()));
+        if (!room.contains(needed))
+            return QStringLiteral("needs %1x%2 of %3x%4")
+                .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height());
+    }
+    return QString();
+}
+
+QString ShownText(QWidget *control)
+{
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        return button->text();
+    if (auto *box = qobject_cast<QGroupBox *>(control))
+        return box->title();
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return label->text();
+    return QString();
+}
+
+class DialogTextsTest : public ::testing::TestWithParam<QLocale::Language>
+{
+protected:
+    void SetUp() override
+    {
+        // No application configuration: the band's poller and the list fetch fail at once.
+        for (const char *name : { "CORVANE_API_BASE", "CORVANE_CONSUMER_KEY",
+                                  "CORVANE_CONSUMER_SECRET" })
+            qunsetenv(name);
+    }
+
+    ScopedConfigHome m_configHome;
+    MessageRecorder m_messages;
+};
+
+} // namespace
+
+// Every control of every dialog shows its text whole, in the language of the test.
+TEST_P(DialogTextsTest, EveryTextFitsItsControl)
+{
+    const CTranslations translations{ QLocale(GetParam()) };
+    const bool japanese = GetParam() == QLocale::Japanese;
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        [] {
+            auto dlg = std::make_unique<CLoginDlg>();
+            dlg->GetMessageDlg().Stop();
+            return std::unique_ptr<QDialog>(std::move(dlg));
+        },
+        [] { return std::unique_ptr<QDialog>(std::make_unique<CPinDlg>()); },
+        [] { return std::unique_ptr<QDialog>(std::make_unique<CListWaitDlg>()); },
+        [] { return std::unique_ptr<QDialog>(std::make_unique<CSettingDlg>()); },
+        [] {
+            return std::unique_ptr<QDialog>(std::make_unique<CServerDlg>(
+                CAppConfigStore::GetInstance(), CAppConfig::UserPath()));
+        },
+        [] {
+            return std::unique_ptr<QDialog>(std::make_unique<CAuthorizationWaitDlg>(
+                nullptr, [](const std::atomic<bool> &) {}));
+        },
+    };
+    for (const auto &make : makers) {
+        const std::unique_ptr<QDialog> dlg = make();
+        SCOPED_TRACE(dlg->metaObject()->className());
+        int texts = 0;
+        for (QWidget *control : dlg->findChildren<QWidget *>()) {
+            const QString text = ShownText(control);
+            if (text.isEmpty())
+                continue;
+            ++texts;
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(HasJapanese(text), japanese && text != QStringLiteral("OK"));
+            EXPECT_EQ(Overflow(control), QString());
+        }
+        EXPECT_GT(texts, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogTextsTest,
+                         ::testing::Values(QLocale::Japanese, QLocale::English),
+                         [](const ::testing::TestParamInfo<QLocale::Language> &info) {
+                             return QLocale::languageToCode(info.param).toStdString();
+                         });

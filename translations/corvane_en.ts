@@ -1,0 +1,261 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Corvane</name>
+    <message>
+        <source>開始(&amp;S)</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>停止(&amp;T)</source>
+        <translation>S&amp;top</translation>
+    </message>
+    <message>
+        <source>設定(&amp;C)</source>
+        <translation>Settin&amp;gs</translation>
+    </message>
+    <message>
+        <source>アカウント</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>アカウントを認証する(&amp;A)</source>
+        <translation>&amp;Authorize account</translation>
+    </message>
+    <message>
+        <source>認証されたアカウント名 : </source>
+        <translation>Authorized account:</translation>
+    </message>
+    <message>
+        <source>画面の表示(&amp;S)</source>
+        <translation>&amp;Show window</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>システム</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>%1 Ver.%2 を起動しました。</source>
+        <translation>%1 Ver.%2 has started.</translation>
+    </message>
+    <message>
+        <source>これはサンプルツイートです。</source>
+        <translation>This is a sample tweet.</translation>
+    </message>
+    <message>
+        <source>アイコンフォルダの作成に失敗しました。</source>
+        <translation>Could not create the icon folder.</translation>
+    </message>
+    <message>
+        <source>認証に失敗しました。</source>
+        <translation>Authorization failed.</translation>
+    </message>
+    <message>
+        <source>アカウントの認証</source>
+        <translation>Authorize Account</translation>
+    </message>
+    <message>
+        <source>暗証番号の入力</source>
+        <translation>Enter the PIN</translation>
+    </message>
+    <message>
+        <source>Webブラウザが起動しますので、Corvaneのアクセスを許可してください。
+許可をすると、暗証番号が表示されますので、それをここへ入力してください。</source>
+        <translation>Your web browser opens: allow Corvane to access your account.
+It then shows a PIN: enter it here.</translation>
+    </message>
+    <message>
+        <source>貼り付け</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>もし、ブラウザが起動しない場合は、↓こちらのURLへアクセスしてください。</source>
+        <translation>If no browser opens, visit this URL:</translation>
+    </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>暗証番号を入力してください。</source>
+        <translation>Please enter the PIN.</translation>
+    </message>
+    <message>
+        <source>リスト取得中...</source>
+        <translation>Fetching Lists...</translation>
+    </message>
+    <message>
+        <source>リストを取得しています...</source>
+        <translation>Fetching your lists...</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>表示するタイムライン(&amp;T)</source>
+        <translation>&amp;Timelines to show</translation>
+    </message>
+    <message>
+        <source>表示・デザイン(&amp;D)</source>
+        <translation>&amp;Display</translation>
+    </message>
+    <message>
+        <source>上下の位置(&amp;V) :  </source>
+        <translation>&amp;Vertical position:</translation>
+    </message>
+    <message>
+        <source>％</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>キーワードを含むツイートの色(&amp;C) :  </source>
+        <translation>&amp;Color of tweets containing a keyword:</translation>
+    </message>
+    <message>
+        <source>キーワード=#RRGGBB
+
+の書式で文字の色を定義してください。
+
+指定したキーワードが名前またはつぶやきに含まれている場合、そのつぶやき全体を指定した色で表示します。
+
+例) @rivedidizav=#ff0000
+
+改行すればいくつでも定義できます。</source>
+        <translation>keyword=#RRGGBB
+
+One line in this form sets a text color.
+
+A tweet whose name or text contains the keyword is shown in that color.
+
+Example: @rivedidizav=#ff0000
+
+Add as many lines as you like.</translation>
+    </message>
+    <message>
+        <source>色の挿入...</source>
+        <translation>Color...</translation>
+    </message>
+    <message>
+        <source>ホーム</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>自分宛</source>
+        <translation>Mentions</translation>
+    </message>
+    <message>
+        <source>タイムラインの表示を設定してください。</source>
+        <translation>Please choose a timeline to show.</translation>
+    </message>
+    <message>
+        <source>Please enter an integer.</source>
+        <translation>Please enter an integer.</translation>
+    </message>
+    <message>
+        <source>Please enter an integer between %1 and %2.</source>
+        <translation>Please enter an integer between %1 and %2.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 を読めません。</source>
+        <translation>Cannot read the configuration file %1.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 の %2 行目が「名前=値」の形ではありません。</source>
+        <translation>Line %2 of the configuration file %1 is not of the form name=value.</translation>
+    </message>
+    <message>
+        <source>認証情報を保存できませんでした。次回の起動時にはもう一度認証してください。</source>
+        <translation>Could not save the authorization. Please authorize again at the next start.</translation>
+    </message>
+    <message>
+        <source>認証情報を読み出せません。</source>
+        <translation>Saved authorization unreadable.</translation>
+    </message>
+    <message>
+        <source>サーバ(&amp;R)</source>
+        <translation>Se&amp;rver</translation>
+    </message>
+    <message>
+        <source>認証中...</source>
+        <translation>Authorizing...</translation>
+    </message>
+    <message>
+        <source>アカウントを認証しています...</source>
+        <translation>Authorizing the account...</translation>
+    </message>
+    <message>
+        <source>API の URL が設定されていません。「サーバ」で設定するか、%1 の api_base か環境変数 CORVANE_API_BASE で指定してください。</source>
+        <translation>The API URL is not set. Set it with Server, with api_base in %1 or with the environment variable CORVANE_API_BASE.</translation>
+    </message>
+    <message>
+        <source>API の URL が正しくありません。http:// か https:// で始まり、ホスト名と、必要ならポート番号とパス (例: https://example.social/api) だけを書いてください。</source>
+        <translation>The API URL is not valid. Write http:// or https://, the host name and, if needed, the port number and a path (for example https://example.social/api), nothing else.</translation>
+    </message>
+    <message>
+        <source>コンシューマーキーが設定されていません。「サーバ」で設定するか、%1 の consumer_key か環境変数 CORVANE_CONSUMER_KEY で指定してください。</source>
+        <translation>The consumer key is not set. Set it with Server, with consumer_key in %1 or with the environment variable CORVANE_CONSUMER_KEY.</translation>
+    </message>
+    <message>
+        <source>コンシューマーシークレットが設定されていません。「サーバ」で設定するか、%1 の consumer_secret か環境変数 CORVANE_CONSUMER_SECRET で指定してください。</source>
+        <translation>The consumer secret is not set. Set it with Server, with consumer_secret in %1 or with the environment variable CORVANE_CONSUMER_SECRET.</translation>
+    </message>
+    <message>
+        <source>API のバージョンが正しくありません。英数字と . - _ ~ だけで書くか、空欄にしてください。</source>
+        <translation>The API version is not valid. Use only letters, digits and . - _ ~, or leave it empty.</translation>
+    </message>
+    <message>
+        <source>保存されたコンシューマーシークレットを読めません。「サーバ」でもう一度入力してください。</source>
+        <translation>The saved consumer secret cannot be read. Enter it again with Server.</translation>
+    </message>
+    <message>
+        <source>サーバの設定</source>
+        <translation>Server settings</translation>
+    </message>
+    <message>
+        <source>コンシューマーキーとシークレットは、サーバにアプリケーションを登録すると表示されます (GNU social では /settings/oauthapps/new で、種類は Desktop、アクセスは読み書き)。</source>
+        <translation>The consumer key and secret are shown once you register an application on the server (on GNU social at /settings/oauthapps/new, type Desktop, access read-write).</translation>
+    </message>
+    <message>
+        <source>API の URL(&amp;U) :</source>
+        <translation>API &amp;URL:</translation>
+    </message>
+    <message>
+        <source>バージョン(&amp;V) :</source>
+        <translation>&amp;Version:</translation>
+    </message>
+    <message>
+        <source>GNU social では空欄</source>
+        <translation>empty for GNU social</translation>
+    </message>
+    <message>
+        <source>コンシューマーキー(&amp;K) :</source>
+        <translation>Consumer &amp;key:</translation>
+    </message>
+    <message>
+        <source>コンシューマーシークレット(&amp;S) :</source>
+        <translation>Consumer &amp;secret:</translation>
+    </message>
+    <message>
+        <source>API の URL、コンシューマーキー、コンシューマーシークレットを入力してください。</source>
+        <translation>Enter the API URL, the consumer key and the consumer secret.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 に書き込めません。</source>
+        <translation>Cannot write the configuration file %1.</translation>
+    </message>
+</context>
+</TS>
