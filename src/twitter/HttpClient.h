@@ -17,6 +17,11 @@ bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *
 // and closes. True when a non-empty piece was written and no write failed.
 bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop = nullptr);
 
+// The URL with each byte a URL may not hold (space, control, non-ASCII, and "<>\^`{|}) escaped
+// as %XX from the path on; the scheme and host, '%' and everything else stay as they are. URLs
+// taken from answers (an icon's address with a raw space) are fetched this way.
+std::string EscapeUrl(std::string_view url);
+
 // Bodies larger than these fail instead of exhausting memory or disk.
 inline constexpr std::size_t FetchUrlMaxBytes = 32u * 1024 * 1024;
 inline constexpr std::size_t FetchUrlToFileMaxBytes = 8u * 1024 * 1024;

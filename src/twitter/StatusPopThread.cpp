@@ -87,22 +87,25 @@ void CStatusPopThread::Poll()
         screenName = WideToUtf8(settings.GetScreenName());
     }
 
+    // The fields below are written only through this run's stop state: a run that Stop gave up
+    // on writes none of them, as this poller may be gone or running again by then.
+    CStopState &stop = GetStopState();
     const std::shared_ptr<const CAppConfig> config = m_configs.Get();
     const std::string &apiBase = config->GetApiBase();
     if (home)
-        FetchTimeline(m_bStop, *config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
+        FetchTimeline(stop, *config, Endpoints::HomeTimeline(apiBase), m_strHomeSinceId, token,
                       tokenSecret);
-    if (IsStopRequested())
+    if (stop.IsSet())
         return;
     if (mention)
-        FetchTimeline(m_bStop, *config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
+        FetchTimeline(stop, *config, Endpoints::Mentions(apiBase), m_strMentionSinceId, token,
                       tokenSecret);
     for (const QString &listId : listIds) {
-        if (IsStopRequested())
+        if (stop.IsSet())
             return;
         const std::string url = Endpoints::ListStatuses(apiBase, screenName, WideToUtf8(listId));
         QString since = m_mapListSinceId.value(listId);
-        FetchTimeline(m_bStop, *config, url, since, token, tokenSecret);
-        m_mapListSinceId.insert(listId, since);
+        FetchTimeline(stop, *config, url, since, token, tokenSecret);
+        stop.Commit([&] { m_mapListSinceId.insert(listId, since); });
     }
 }

@@ -2,17 +2,22 @@
 
 #include <QString>
 
-#include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 class CAppConfig;
+class CStopState;
+
+// The most statuses one timeline answer can hold (the API's largest count); an answer that holds
+// more is read no further, so a hostile one cannot fill the display queue.
+inline constexpr std::size_t MaxStatusesPerAnswer = 200;
 
 // One status of a timeline answer, as the band needs it.
 struct CStatus
 {
     QString m_strId;
-    // Decoded for the band (DecodeTweetText).
+    // Decoded for the band (DecodeTweetText in TweetText.h).
     QString m_strText;
     // False when the status carries no user; the name, user id and icon URL are then empty.
     bool m_bHasUser = false;
@@ -29,22 +34,18 @@ struct CStatusPage
     QString m_strNewSinceId;
 };
 
-// Reads a statuses answer: the "status" elements under the root's "statuses", oldest first.
-// A document cut short yields the statuses read before the cut; anything else yields none.
+// Reads a statuses answer: the newest MaxStatusesPerAnswer "status" elements with an id under
+// the root's "statuses", oldest first. A document cut short yields the statuses read before the
+// cut; anything else yields none.
 CStatusPage ReadStatuses(const QString &document);
 
 // Pushes statuses onto the display queue in their order, each with its sender's icon. sinceId
-// becomes the id of the last status pushed. stop is the calling worker's stop flag: it abandons
-// an icon download and ends the walk before the next status.
-void QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
-                   QString &sinceId);
+// becomes the id of the last status pushed. stop is the calling run's: it abandons an icon
+// download and ends the walk; once it is set, neither the queue nor sinceId is written.
+void QueueStatuses(CStopState &stop, const std::vector<CStatus> &statuses, QString &sinceId);
 
 // Requests one timeline (url: absolute, no query) with since_id when sinceId is known, reads the
 // answer and queues its statuses. A failed request or an answer without statuses leaves sinceId
 // alone.
-void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
+void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string &url,
                    QString &sinceId, const std::string &token, const std::string &tokenSecret);
-
-// Prepares a status text for the band: numeric character references, line breaks removed, and a
-// second round of the markup escapes (the text arrives escaped twice).
-QString DecodeTweetText(const QString &text);

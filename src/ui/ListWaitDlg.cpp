@@ -63,7 +63,10 @@ void CListWaitDlg::FetchLists()
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
         return;
-    m_lists = ::FetchLists(m_bStop, *config, screenName, token, tokenSecret);
+    CStopState &stop = GetStopState();
+    CListItems lists = ::FetchLists(stop.Flag(), *config, screenName, token, tokenSecret);
+    // A run that Stop gave up on leaves the dialog alone: it may be gone by then.
+    stop.Commit([&] { m_lists = std::move(lists); });
 }
 
 bool CListWaitDlg::event(QEvent *event)

@@ -1,3 +1,4 @@
+#include "display/StopState.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
 #include "integration/SimConfig.h"
@@ -116,7 +117,7 @@ protected:
 
     void FetchHome(QString &sinceId, const std::string &tokenSecret = std::string())
     {
-        FetchTimeline(m_bStop, m_config, m_strHomeUrl, sinceId, m_strToken,
+        FetchTimeline(m_stop, m_config, m_strHomeUrl, sinceId, m_strToken,
                       tokenSecret.empty() ? m_strTokenSecret : tokenSecret);
     }
 
@@ -138,7 +139,7 @@ protected:
     std::string m_strToken;
     std::string m_strTokenSecret;
     std::string m_strHomeUrl;
-    std::atomic<bool> m_bStop { false };
+    CStopState m_stop;
 };
 
 TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
@@ -183,6 +184,53 @@ TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
     const QString folder = CIcons::GetFolder();
     EXPECT_TRUE(QFileInfo::exists(folder + hanako["id"].toString() + QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(folder + taro["id"].toString() + QStringLiteral(".png")));
+}
+
+// An icon address with a raw space is fetched escaped, as the request could not be sent otherwise.
+TEST_F(TimelineTest, IconAddressWithARawSpaceIsFetched)
+{
+    QJsonObject spaced = User(QStringLiteral("106"), QStringLiteral("spaced"));
+    const QString path = QStringLiteral("/profile_images/%1/a").arg(spaced["id"].toString());
+    spaced["profile_image_url"] = m_sim.Url(path + QStringLiteral(" b_normal.png"));
+    ASSERT_EQ(m_sim.AddStatuses("home", QJsonArray { QJsonObject { { "text", "x" },
+                                                                   { "user", spaced } } })
+                  .size(),
+              1);
+    QString sinceId;
+    FetchHome(sinceId);
+
+    const std::vector<QueuedTweet> tweets = DrainQueue();
+    ASSERT_EQ(tweets.size(), 1u);
+    EXPECT_NE(tweets[0].image, nullptr);
+    const QJsonArray requests = m_sim.Requests(QStringLiteral("/profile_images/*"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].toObject()["path"].toString(), path + QStringLiteral("%20b_normal.png"));
+}
+
+// An answer padded with millions of statuses queues at most what one answer can hold, and
+// statuses without an id, which would come back at every poll, not at all.
+TEST_F(TimelineTest, LargeAnswersQueueAtMostOneAnswersWorth)
+{
+    const struct
+    {
+        const char *name;
+        const char *fill;
+        std::size_t queued;
+    } cases[] = {
+        { "empty statuses", "<status/>", 0 },
+        { "statuses with an id", "<status><id>7</id><text>x</text></status>",
+          MaxStatusesPerAnswer },
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(m_sim.ClearFaults());
+        ASSERT_GE(m_sim.SetFault(QStringLiteral("/1/statuses/home_timeline.xml"),
+                                 QStringLiteral("large"),
+                                 { { "mb", 4 }, { "fill", QString::fromLatin1(c.fill) } }),
+                  0);
+        QString sinceId;
+        FetchHome(sinceId);
+        EXPECT_EQ(DrainQueue().size(), c.queued) << c.name;
+    }
 }
 
 TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
@@ -252,7 +300,7 @@ TEST_F(TimelineTest, StopDuringTheWalkQueuesNothingFurther)
         std::this_thread::sleep_for(10ms);
         hanging = !m_sim.Requests(QStringLiteral("/hanging/*")).isEmpty();
     }
-    m_bStop = true;
+    m_stop.Request();
     fetch.join();
     ASSERT_TRUE(hanging);
 
