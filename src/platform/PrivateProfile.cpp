@@ -21,12 +21,14 @@ namespace {
 
 enum class Encoding { Utf8, Utf8WithMark, Utf16Le };
 
-// The file as lines without their line ends, and how to write it back the way it was.
+// The file split at each LF, and how to write it back the way it was. A line keeps the CR of its
+// CR LF, so a write leaves every line it does not change byte for byte as it was.
 struct ProfileText
 {
     QStringList lines;
     Encoding encoding = Encoding::Utf8;
-    QString lineEnd = QStringLiteral("\n");
+    // Lines the writer adds end as the file's first line does.
+    bool crlf = false;
 };
 
 std::optional<ProfileText> Load(const QString &path)
@@ -50,17 +52,12 @@ std::optional<ProfileText> Load(const QString &path)
         text = QStringDecoder(QStringDecoder::Utf8).decode(bytes);
     }
     const qsizetype firstBreak = text.indexOf(u'\n');
-    if (firstBreak > 0 && text[firstBreak - 1] == u'\r')
-        profile.lineEnd = QStringLiteral("\r\n");
+    profile.crlf = firstBreak > 0 && text[firstBreak - 1] == u'\r';
 
     profile.lines = text.split(u'\n');
     // The text after the last line break is a line only when it holds something.
     if (profile.lines.last().isEmpty())
         profile.lines.removeLast();
-    for (QString &line : profile.lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
     return profile;
 }
 
@@ -128,15 +125,17 @@ std::optional<QString> ReadValue(const QString &section, const QString &key, con
     const qsizetype line = FindKey(profile->lines, span, key);
     if (line < 0)
         return std::nullopt;
-    const QString &text = profile->lines[line];
-    return text.mid(text.indexOf(u'=') + 1);
+    QString value = profile->lines[line].mid(profile->lines[line].indexOf(u'=') + 1);
+    if (value.endsWith(u'\r'))
+        value.chop(1);
+    return value;
 }
 
 QByteArray Encode(const ProfileText &profile)
 {
     QString text;
     for (const QString &line : profile.lines)
-        text += line + profile.lineEnd;
+        text += line + u'\n';
     switch (profile.encoding) {
     case Encoding::Utf16Le:
         return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
@@ -239,10 +238,11 @@ bool WritePrivateProfileString(const QString &section, const QString &key, const
         profile = std::move(*loaded);
     }
 
-    const QString entry = key + u'=' + value;
+    const QString crBeforeLf = profile.crlf ? QStringLiteral("\r") : QString();
+    const QString entry = key + u'=' + value + crBeforeLf;
     const SectionSpan span = FindSection(profile.lines, section);
     if (span.header < 0) {
-        profile.lines.append(u'[' + section + u']');
+        profile.lines.append(u'[' + section + u']' + crBeforeLf);
         profile.lines.append(entry);
     } else if (const qsizetype line = FindKey(profile.lines, span, key); line >= 0) {
         profile.lines[line] = entry;

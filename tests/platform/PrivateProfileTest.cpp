@@ -126,6 +126,18 @@ TEST_F(PrivateProfileWriteTest, ReplacesLineOrAppendsAtEndOfSection)
     EXPECT_EQ(GetPrivateProfileString("account", "screenname", "", path), "new");
 }
 
+// Found by fuzzing: a value ending in CR in a file of bare LFs lost that CR when another key was
+// written, as every line was rewritten with the file's first line end.
+TEST_F(PrivateProfileWriteTest, LeavesOtherLinesAsTheyWere)
+{
+    const QByteArray old = "[TL]\nHome=x\r\r\nMention=y\r\n; note\n";
+    WriteBytes(path, old);
+    ASSERT_TRUE(WritePrivateProfileString("Option", "VertPos", "50", path));
+    EXPECT_EQ(ReadBytes(path), old + "[Option]\nVertPos=50\n");
+    EXPECT_EQ(GetPrivateProfileString("TL", "Home", "", path), "x\r");
+    EXPECT_EQ(GetPrivateProfileString("TL", "Mention", "", path), "y");
+}
+
 TEST_F(PrivateProfileWriteTest, KeepsTheFilesEncoding)
 {
     const QString japanese = QString::fromUtf8("日本語\u3000テキスト");
