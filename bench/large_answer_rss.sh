@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Peak memory of one timeline fetch whose answer the simulator pads to 32 MiB: of white space,
-# of empty statuses, and of statuses with an id. Usage: large_answer_rss.sh build-folder
+# Peak memory of one timeline fetch whose answer the simulator pads with white space, with empty
+# statuses, or with statuses with an id: to 32 MiB (refused), and to just under the largest
+# answer a timeline is read from. Usage: large_answer_rss.sh build-folder
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
@@ -17,10 +18,12 @@ field() { /usr/bin/python3 -c "import json,sys; print(json.load(sys.stdin)['$1']
 export CORVANE_API_BASE=$base CORVANE_CONSUMER_KEY=$(field consumer_key) \
     CORVANE_CONSUMER_SECRET=$(field consumer_secret)
 
-for fill in "" "<status/>" "<status><id>7</id><text>x</text></status>"; do
-    curl -s -X POST "$base/_sim/faults/clear" >/dev/null
-    curl -s -X POST "$base/_sim/faults" -d "{\"path\": \"/1/statuses/home_timeline.xml\",
-        \"type\": \"large\", \"mb\": 32, \"fill\": \"$fill\"}" >/dev/null
-    echo "== 32 MiB answer filled with '${fill:- }'"
-    "$build/bench/TimelineMemory" "$(field access_token)" "$(field access_token_secret)"
+for mb in 32 7.99; do
+    for fill in "" "<status/>" "<status><id>7</id><text>x</text></status>"; do
+        curl -s -X POST "$base/_sim/faults/clear" >/dev/null
+        curl -s -X POST "$base/_sim/faults" -d "{\"path\": \"/1/statuses/home_timeline.xml\",
+            \"type\": \"large\", \"mb\": $mb, \"fill\": \"$fill\"}" >/dev/null
+        echo "== $mb MiB answer filled with '${fill:- }'"
+        "$build/bench/TimelineMemory" "$(field access_token)" "$(field access_token_secret)"
+    done
 done

@@ -160,11 +160,12 @@ bool WriteAll(int fd, const char *data, std::size_t length)
 
 } // namespace
 
-bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop)
+bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop,
+              std::size_t maxBytes)
 {
     output.clear();
     CTransfer transfer;
-    transfer.m_nMaxBytes = FetchUrlMaxBytes;
+    transfer.m_nMaxBytes = maxBytes;
     transfer.m_fnPiece = [&](const char *data, std::size_t length) {
         // The body is taken as text: a zero byte ends what is kept of its piece.
         const void *zero = std::memchr(data, 0, length);

@@ -85,7 +85,7 @@ void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string
                                             url, params, token.c_str(), tokenSecret.c_str());
 
     std::string body;
-    if (!FetchUrl(signedUrl, body, &stop.Flag()))
+    if (!FetchUrl(signedUrl, body, &stop.Flag(), MaxTimelineBytes))
         return;
     QString document = Utf8ToWide(body);
     // Released before the tree is built: a large answer must not be held three times over.

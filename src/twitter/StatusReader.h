@@ -12,6 +12,9 @@ class CStopState;
 // The most statuses one timeline answer can hold (the API's largest count); an answer that holds
 // more is read no further, so a hostile one cannot fill the display queue.
 inline constexpr std::size_t MaxStatusesPerAnswer = 200;
+// So many statuses come to a few MiB at most. A larger answer is refused: the reader's tree of
+// a body full of empty elements takes about fifteen times the body's size.
+inline constexpr std::size_t MaxTimelineBytes = 8u * 1024 * 1024;
 
 // One status of a timeline answer, as the band needs it.
 struct CStatus

@@ -207,25 +207,28 @@ TEST_F(TimelineTest, IconAddressWithARawSpaceIsFetched)
     EXPECT_EQ(requests[0].toObject()["path"].toString(), path + QStringLiteral("%20b_normal.png"));
 }
 
-// An answer padded with millions of statuses queues at most what one answer can hold, and
-// statuses without an id, which would come back at every poll, not at all.
+// An answer padded with many statuses queues at most what one answer can hold, statuses without
+// an id, which would come back at every poll, not at all, and an answer larger than a timeline
+// can be nothing.
 TEST_F(TimelineTest, LargeAnswersQueueAtMostOneAnswersWorth)
 {
+    const char *const withId = "<status><id>7</id><text>x</text></status>";
     const struct
     {
         const char *name;
+        double mb;
         const char *fill;
         std::size_t queued;
     } cases[] = {
-        { "empty statuses", "<status/>", 0 },
-        { "statuses with an id", "<status><id>7</id><text>x</text></status>",
-          MaxStatusesPerAnswer },
+        { "empty statuses", 4, "<status/>", 0 },
+        { "statuses with an id", 4, withId, MaxStatusesPerAnswer },
+        { "more than a timeline answer can be", 32, withId, 0 },
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(m_sim.ClearFaults());
         ASSERT_GE(m_sim.SetFault(QStringLiteral("/1/statuses/home_timeline.xml"),
                                  QStringLiteral("large"),
-                                 { { "mb", 4 }, { "fill", QString::fromLatin1(c.fill) } }),
+                                 { { "mb", c.mb }, { "fill", QString::fromLatin1(c.fill) } }),
                   0);
         QString sinceId;
         FetchHome(sinceId);
