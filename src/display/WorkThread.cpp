@@ -4,8 +4,7 @@
 #include <QEvent>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 #include <thread>
 
 #include <sys/resource.h>
@@ -13,9 +12,9 @@
 
 struct CWorkThread::ThreadState
 {
-    std::mutex lock;
-    std::condition_variable finishedChanged;
-    bool finished = false;
+    // Set by the thread once its work is done; Stop waits for it a bounded time.
+    std::promise<void> finished;
+    std::future<void> finishedFuture = finished.get_future();
     // Once set, the thread posts nothing and touches its worker no more.
     CStopState stop;
     std::thread thread;
@@ -79,10 +78,8 @@ void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> s
                                         new QEvent(static_cast<QEvent::Type>(state->notifyMsg)));
         worker->m_bRunning = false;
     });
-    std::lock_guard guard(state->lock);
-    state->finished = true;
-    state->finishedChanged.notify_all();
     s_pCurrentState = nullptr;
+    state->finished.set_value();
 }
 
 void CWorkThread::Stop()
@@ -92,12 +89,8 @@ void CWorkThread::Stop()
     std::shared_ptr<ThreadState> state = std::move(m_pThread);
     state->stop.Request();
 
-    bool finished;
-    {
-        std::unique_lock guard(state->lock);
-        finished = state->finishedChanged.wait_for(guard, std::chrono::milliseconds(StopWaitMs),
-                                                   [&] { return state->finished; });
-    }
+    const bool finished = state->finishedFuture.wait_for(std::chrono::milliseconds(StopWaitMs))
+        == std::future_status::ready;
     if (finished)
         state->thread.join();
     else
