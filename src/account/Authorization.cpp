@@ -70,8 +70,13 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
     if (!askPin(QString::fromStdString(authUrl), pin))
         return Result::Ended;
 
-    if (FetchAccessToken(*config, token, tokenSecret, pin))
+    if (FetchAccessToken(*config, token, tokenSecret, pin)) {
+        // The account works for this run all the same; the user learns it will not be there at
+        // the next start.
+        if (CSettings::GetInstance().Serialize(true) != CSettings::SaveResult::Saved)
+            showMessage(LoadText(TextId::TokenNotStored));
         return Result::Authorized;
+    }
 
     showMessage(LoadText(TextId::AuthorizationFailed));
     ClearAccount();
@@ -121,7 +126,6 @@ bool CAuthorization::FetchAccessToken(const CAppConfig &config, const std::strin
     settings.SetOAuthToken(GetParamWide(map, "oauth_token"));
     settings.SetOAuthTokenSecret(GetParamWide(map, "oauth_token_secret"));
     settings.SetScreenName(GetParamWide(map, "screen_name"));
-    settings.Serialize(true);
     return true;
 }
 

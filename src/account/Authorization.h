@@ -19,6 +19,7 @@ public:
     {
         // Ended quietly: nothing fetched, or the PIN was not given; the account is unchanged.
         Ended,
+        // The new account is in the settings; if it could not be stored the user was told.
         Authorized,
         // The user was told and the stored account is cleared.
         Failed,

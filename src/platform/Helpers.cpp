@@ -2,10 +2,15 @@
 
 #include "platform/WideCType.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +61,21 @@ void DeleteFolder(const QString &folder)
     std::filesystem::remove_all(target, error);
 }
 
+bool MakePrivateFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    // Created private, so its content is never open to others, not even for a moment.
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    return (status.st_mode & 07777) == 0700 || ::chmod(name.constData(), 0700) == 0;
+}
+
 void SplitString(QStringList &result, const QString &text, const QString &separator, bool trim)
 {
     result.clear();
@@ -76,6 +96,17 @@ void SplitString(QStringList &result, const QString &text, const QString &separa
         for (QString &element : result)
             element = TrimWideSpace(element);
     }
+}
+
+QStringList SplitLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    // CR LF first, so what is left of either character stands alone.
+    return QString(text)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(u'\r', u'\n')
+        .split(u'\n');
 }
 
 bool IsSameStringArray(const QStringList &a, const QStringList &b)

@@ -11,9 +11,18 @@ QString GetExeDir();
 // symbolic link, nothing) is left alone, and links inside the folder are removed, not followed.
 void DeleteFolder(const QString &folder);
 
+// Creates the folder (and any missing parent) for its owner alone: mode 0700 from the start, or
+// set to it when the folder exists. False when the path is a link or anything but a folder, or
+// cannot be made private.
+bool MakePrivateFolder(const QString &folder);
+
 // Splits text at every separator; an empty text gives no elements, a trailing separator a last
 // empty element. With trim, white space is removed from both ends of every element.
 void SplitString(QStringList &result, const QString &text, const QString &separator, bool trim);
+
+// Splits text into lines at each CR LF, lone LF or lone CR: a file edited by hand may hold any of
+// them. An empty text gives no lines; a trailing break a last empty line.
+QStringList SplitLines(const QString &text);
 
 // Same count and the same elements in the same order, compared exactly.
 bool IsSameStringArray(const QStringList &a, const QStringList &b);

@@ -1,5 +1,6 @@
 #include "platform/PrivateProfile.h"
 
+#include "platform/Helpers.h"
 #include "platform/IntegerReader.h"
 
 #include <QByteArray>
@@ -21,15 +22,21 @@ namespace {
 
 enum class Encoding { Utf8, Utf8WithMark, Utf16Le };
 
-// The file split at each LF, and how to write it back the way it was. A line keeps the CR of its
-// CR LF, so a write leaves every line it does not change byte for byte as it was.
+// The file as lines without their line ends, and how to write it back the way it was.
 struct ProfileText
 {
     QStringList lines;
     Encoding encoding = Encoding::Utf8;
-    // Lines the writer adds end as the file's first line does.
-    bool crlf = false;
+    QString lineEnd = QStringLiteral("\n");
 };
+
+qsizetype FirstLineLength(const QString &text)
+{
+    qsizetype length = 0;
+    while (length < text.size() && text[length] != u'\r' && text[length] != u'\n')
+        ++length;
+    return length;
+}
 
 std::optional<ProfileText> Load(const QString &path)
 {
@@ -51,12 +58,14 @@ std::optional<ProfileText> Load(const QString &path)
     } else {
         text = QStringDecoder(QStringDecoder::Utf8).decode(bytes);
     }
-    const qsizetype firstBreak = text.indexOf(u'\n');
-    profile.crlf = firstBreak > 0 && text[firstBreak - 1] == u'\r';
+    // Written back with the line end its first line has.
+    const QStringView firstLineEnd = QStringView(text).sliced(FirstLineLength(text)).left(2);
+    if (firstLineEnd.startsWith(u'\r'))
+        profile.lineEnd = firstLineEnd == u"\r\n" ? QStringLiteral("\r\n") : QStringLiteral("\r");
 
-    profile.lines = text.split(u'\n');
+    profile.lines = SplitLines(text);
     // The text after the last line break is a line only when it holds something.
-    if (profile.lines.last().isEmpty())
+    if (!profile.lines.isEmpty() && profile.lines.last().isEmpty())
         profile.lines.removeLast();
     return profile;
 }
@@ -125,17 +134,15 @@ std::optional<QString> ReadValue(const QString &section, const QString &key, con
     const qsizetype line = FindKey(profile->lines, span, key);
     if (line < 0)
         return std::nullopt;
-    QString value = profile->lines[line].mid(profile->lines[line].indexOf(u'=') + 1);
-    if (value.endsWith(u'\r'))
-        value.chop(1);
-    return value;
+    const QString &text = profile->lines[line];
+    return text.mid(text.indexOf(u'=') + 1);
 }
 
 QByteArray Encode(const ProfileText &profile)
 {
     QString text;
     for (const QString &line : profile.lines)
-        text += line + u'\n';
+        text += line + profile.lineEnd;
     switch (profile.encoding) {
     case Encoding::Utf16Le:
         return QByteArray("\xFF\xFE", 2) + QStringEncoder(QStringEncoder::Utf16LE).encode(text);
@@ -198,6 +205,33 @@ bool HasLineBreak(const QString &text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
+// Names or a value that would break the line structure.
+bool IsStorable(const CProfileEntry &entry)
+{
+    return !entry.m_strSection.trimmed().isEmpty() && !entry.m_strKey.trimmed().isEmpty()
+        && !HasLineBreak(entry.m_strSection) && !HasLineBreak(entry.m_strKey)
+        && !HasLineBreak(entry.m_strValue) && !entry.m_strKey.contains(u'=')
+        && !entry.m_strSection.contains(u']');
+}
+
+void Store(ProfileText &profile, const CProfileEntry &entry)
+{
+    const QString line = entry.m_strKey + u'=' + entry.m_strValue;
+    const SectionSpan span = FindSection(profile.lines, entry.m_strSection);
+    if (span.header < 0) {
+        profile.lines.append(u'[' + entry.m_strSection + u']');
+        profile.lines.append(line);
+    } else if (const qsizetype found = FindKey(profile.lines, span, entry.m_strKey); found >= 0) {
+        profile.lines[found] = line;
+    } else {
+        // After the section's last non-blank line, so blank lines stay between sections.
+        qsizetype insertAt = span.end;
+        while (insertAt > span.header + 1 && profile.lines[insertAt - 1].trimmed().isEmpty())
+            --insertAt;
+        profile.lines.insert(insertAt, line);
+    }
+}
+
 }
 
 QString GetPrivateProfileString(const QString &section, const QString &key,
@@ -224,34 +258,23 @@ int GetPrivateProfileInt(const QString &section, const QString &key, int default
 bool WritePrivateProfileString(const QString &section, const QString &key, const QString &value,
                                const QString &path)
 {
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || HasLineBreak(section)
-        || HasLineBreak(key) || HasLineBreak(value) || key.contains(u'=')
-        || section.contains(u']'))
-        return false;
+    const CProfileEntry entry { section, key, value };
+    return IsStorable(entry) && WritePrivateProfileStrings({ entry }, path);
+}
 
+bool WritePrivateProfileStrings(const std::vector<CProfileEntry> &entries, const QString &path)
+{
     ProfileText profile;
     if (QFileInfo::exists(path)) {
         std::optional<ProfileText> loaded = Load(path);
-        // An existing file we cannot read must not be replaced by one holding a single key.
+        // An existing file we cannot read must not be replaced by one holding only these keys.
         if (!loaded)
             return false;
         profile = std::move(*loaded);
     }
-
-    const QString crBeforeLf = profile.crlf ? QStringLiteral("\r") : QString();
-    const QString entry = key + u'=' + value + crBeforeLf;
-    const SectionSpan span = FindSection(profile.lines, section);
-    if (span.header < 0) {
-        profile.lines.append(u'[' + section + u']' + crBeforeLf);
-        profile.lines.append(entry);
-    } else if (const qsizetype line = FindKey(profile.lines, span, key); line >= 0) {
-        profile.lines[line] = entry;
-    } else {
-        // After the section's last non-blank line, so blank lines stay between sections.
-        qsizetype insertAt = span.end;
-        while (insertAt > span.header + 1 && profile.lines[insertAt - 1].trimmed().isEmpty())
-            --insertAt;
-        profile.lines.insert(insertAt, entry);
+    for (const CProfileEntry &entry : entries) {
+        if (IsStorable(entry))
+            Store(profile, entry);
     }
     return ReplaceFile(path, Encode(profile));
 }

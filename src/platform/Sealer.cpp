@@ -1,5 +1,7 @@
 #include "platform/Sealer.h"
 
+#include "platform/Helpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,17 +67,6 @@ QString ConfigFolder()
             home = QFile::decodeName(entry->pw_dir);
     }
     return home + QStringLiteral("/.config");
-}
-
-bool MakePrivateFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    const QByteArray name = QFile::encodeName(folder);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    return (info.st_mode & 0777) == 0700 || ::chmod(name.constData(), 0700) == 0;
 }
 
 std::optional<QByteArray> ReadKeyFile(const QByteArray &path)

@@ -29,6 +29,11 @@ constexpr CText Table[] = {
     { TextId::IconFolderFailed,
       QT_TRANSLATE_NOOP("Corvane", "アイコンフォルダの作成に失敗しました。") },
     { TextId::AuthorizationFailed, QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。") },
+    { TextId::TokenNotStored,
+      QT_TRANSLATE_NOOP("Corvane", "認証情報を保存できませんでした。次回の起動時にはもう一度"
+                                   "認証してください。") },
+    // Shown in the account name field, which it must fit.
+    { TextId::StoredTokenUnreadable, QT_TRANSLATE_NOOP("Corvane", "認証情報を読み出せません。") },
     { TextId::PinTitle, QT_TRANSLATE_NOOP("Corvane", "アカウントの認証") },
     { TextId::PinGroup, QT_TRANSLATE_NOOP("Corvane", "暗証番号の入力") },
     { TextId::PinInstructions,

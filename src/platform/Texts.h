@@ -23,6 +23,8 @@ enum class TextId
     IconFolderFailed,
     // Authorization and the PIN dialog
     AuthorizationFailed,
+    TokenNotStored,
+    StoredTokenUnreadable,
     PinTitle,
     PinGroup,
     PinInstructions,

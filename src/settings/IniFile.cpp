@@ -18,7 +18,11 @@ CIniFile::~CIniFile() = default;
 
 QString CIniFile::EscapeLineBreaks(const QString &text)
 {
-    return QString(text).replace(LineBreak, LineBreakEscape);
+    // CR LF first, so what is left of either character stands alone.
+    return QString(text)
+        .replace(LineBreak, LineBreakEscape)
+        .replace(u'\r', LineBreakEscape)
+        .replace(u'\n', LineBreakEscape);
 }
 
 QString CIniFile::RestoreLineBreaks(const QString &text)
@@ -37,9 +41,26 @@ QString CIniFile::GetString(const QString &section, const QString &key,
 bool CIniFile::WriteString(const QString &section, const QString &key, const QString &value,
                            bool escapeLineBreaks)
 {
-    return WritePrivateProfileString(section, key,
-                                     escapeLineBreaks ? EscapeLineBreaks(value) : value,
-                                     m_strPath);
+    const QString stored = escapeLineBreaks ? EscapeLineBreaks(value) : value;
+    if (m_heldWrites) {
+        m_heldWrites->push_back({ section, key, stored });
+        return true;
+    }
+    return WritePrivateProfileString(section, key, stored, m_strPath);
+}
+
+void CIniFile::HoldWrites()
+{
+    m_heldWrites.emplace();
+}
+
+bool CIniFile::CommitWrites()
+{
+    if (!m_heldWrites)
+        return true;
+    const std::vector<CProfileEntry> writes = std::move(*m_heldWrites);
+    m_heldWrites.reset();
+    return WritePrivateProfileStrings(writes, m_strPath);
 }
 
 bool CIniFile::WriteInt(const QString &section, const QString &key, int value)

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/PrivateProfile.h"
+
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 // Reads and writes single values of one INI file. Nothing is cached and no file is kept open,
-// so a value written is what the next read returns. Multi-line values travel through the
-// one-line format with each CR LF written as "___LF___".
+// so a value written is what the next read returns (unless writes are held). Multi-line values
+// travel through the one-line format with each line break (CR LF, LF or CR) written as "___LF___",
+// which reads back as CR LF.
 class CIniFile
 {
 public:
@@ -21,6 +27,13 @@ public:
     void ExchangeString(bool save, const QString &section, const QString &key, QString &value,
                         bool lineBreaks);
 
+    // From here to CommitWrites, writes are held in memory and then reach the file together in one
+    // replace: a failure or a crash in between leaves the file as it was. Reads meanwhile see the
+    // file, not the held writes.
+    void HoldWrites();
+    // Stores the held writes; false when the file could not be replaced.
+    bool CommitWrites();
+
     const QString &GetPath() const { return m_strPath; }
 
     static QString EscapeLineBreaks(const QString &text);
@@ -28,4 +41,5 @@ public:
 
 private:
     QString m_strPath;
+    std::optional<std::vector<CProfileEntry>> m_heldWrites;
 };

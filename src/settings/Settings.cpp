@@ -6,11 +6,15 @@
 #include "platform/Sealer.h"
 #include "platform/WideCType.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString AccountSection = QStringLiteral("Account");
 const QString TimelineSection = QStringLiteral("TL");
 const QString OptionSection = QStringLiteral("Option");
+const QString TokenKey = QStringLiteral("OAuthToken");
+const QString TokenSecretKey = QStringLiteral("OAuthTokenSecret");
 
 // Two characters read as the standard string-to-long conversion in base 16 reads them.
 long HexPair(const QString &pair)
@@ -58,25 +62,38 @@ void CSettings::unlock()
     m_lock.unlock();
 }
 
-void CSettings::ExchangeSecret(bool save, const QString &key, QString &value)
+bool CSettings::WriteToken()
 {
     const CSealer sealer = CSealer::ForCurrentUser();
-    if (save) {
-        if (value.isEmpty()) {
-            m_iniFile.WriteString(AccountSection, key, value, false);
+    const auto sealedOrEmpty = [&](const QString &plain) {
+        return plain.isEmpty() ? std::optional<QString>(QString()) : sealer.Seal(plain);
+    };
+    const std::optional<QString> token = sealedOrEmpty(m_strOAuthToken);
+    const std::optional<QString> secret = sealedOrEmpty(m_strOAuthTokenSecret);
+    // The plain values never reach the file, and an old sealed pair never stays beside the new
+    // screen name.
+    const bool sealed = token && secret;
+    m_iniFile.WriteString(AccountSection, TokenKey, sealed ? *token : QString(), false);
+    m_iniFile.WriteString(AccountSection, TokenSecretKey, sealed ? *secret : QString(), false);
+    return sealed;
+}
+
+void CSettings::ReadToken()
+{
+    const CSealer sealer = CSealer::ForCurrentUser();
+    m_bStoredTokenUnreadable = false;
+    const auto read = [&](const QString &key, QString &value) {
+        const QString stored = m_iniFile.GetString(AccountSection, key, value, false);
+        if (!CSealer::IsSealed(stored)) {
+            value = stored;
             return;
         }
-        // Without a sealed form the key is not written at all: the plain value never reaches
-        // the file.
-        if (const std::optional<QString> sealed = sealer.Seal(value))
-            m_iniFile.WriteString(AccountSection, key, *sealed, false);
-        return;
-    }
-    const QString stored = m_iniFile.GetString(AccountSection, key, value, false);
-    if (CSealer::IsSealed(stored))
-        value = sealer.Open(stored).value_or(QString());
-    else
-        value = stored;
+        const std::optional<QString> opened = sealer.Open(stored);
+        value = opened.value_or(QString());
+        m_bStoredTokenUnreadable = m_bStoredTokenUnreadable || !opened;
+    };
+    read(TokenKey, m_strOAuthToken);
+    read(TokenSecretKey, m_strOAuthTokenSecret);
 }
 
 void CSettings::ExchangeFlag(bool save, const QString &section, const QString &key, bool &value)
@@ -87,10 +104,15 @@ void CSettings::ExchangeFlag(bool save, const QString &section, const QString &k
         value = GetPrivateProfileInt(section, key, value ? 1 : 0, m_iniFile.GetPath()) != 0;
 }
 
-void CSettings::Serialize(bool save)
+CSettings::SaveResult CSettings::Serialize(bool save)
 {
-    ExchangeSecret(save, QStringLiteral("OAuthToken"), m_strOAuthToken);
-    ExchangeSecret(save, QStringLiteral("OAuthTokenSecret"), m_strOAuthTokenSecret);
+    bool tokenSealed = true;
+    if (save) {
+        m_iniFile.HoldWrites();
+        tokenSealed = WriteToken();
+    } else {
+        ReadToken();
+    }
     m_iniFile.ExchangeString(save, AccountSection, QStringLiteral("ScreenName"), m_strScreenName,
                              false);
 
@@ -104,24 +126,31 @@ void CSettings::Serialize(bool save)
                     QStringLiteral(","), true);
 
     const QString vertPosKey = QStringLiteral("VertPos");
-    if (save)
+    if (save) {
         m_iniFile.WriteInt(OptionSection, vertPosKey, m_nVertPos);
-    else
-        m_nVertPos = GetPrivateProfileInt(OptionSection, vertPosKey, m_nVertPos,
-                                          m_iniFile.GetPath());
+    } else {
+        // A hand-edited value far out of range would overflow the band's position arithmetic.
+        m_nVertPos = std::clamp(
+            GetPrivateProfileInt(OptionSection, vertPosKey, m_nVertPos, m_iniFile.GetPath()),
+            VertPosMin, VertPosMax);
+    }
     m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("KeywordColors"),
                              m_strKeywordColors, true);
 
-    if (!save)
+    if (!save) {
         ParseKeywordColors();
+        return SaveResult::Saved;
+    }
+    if (!m_iniFile.CommitWrites())
+        return SaveResult::NotWritten;
+    m_bStoredTokenUnreadable = false;
+    return tokenSealed ? SaveResult::Saved : SaveResult::TokenNotSealed;
 }
 
 void CSettings::ParseKeywordColors()
 {
     m_keywordColors.clear();
-    QStringList lines;
-    SplitString(lines, m_strKeywordColors, QStringLiteral("\r\n"), false);
-    for (const QString &line : lines) {
+    for (const QString &line : SplitLines(m_strKeywordColors)) {
         const qsizetype equals = line.indexOf(u'=');
         if (equals <= 0)
             continue;

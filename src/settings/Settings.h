@@ -21,6 +21,16 @@ public:
         QRgb m_color = 0xFF000000;
     };
 
+    // What a save stored.
+    enum class SaveResult
+    {
+        Saved,
+        // The token could not be sealed: the file holds everything else and empty token keys.
+        TokenNotSealed,
+        // The file could not be replaced and holds what it held before.
+        NotWritten,
+    };
+
     static CSettings &GetInstance();
     // Where GetInstance keeps its file (beside the executable unless set); only before its first
     // call, so tests can give the program's settings a file of their own.
@@ -34,9 +44,10 @@ public:
     void lock();
     void unlock();
 
-    // Loads (false) or saves (true) every key. Failed writes are not reported; the token and the
-    // secret are written sealed, never in plain text.
-    void Serialize(bool save);
+    // Loads (false) or saves (true) every key; a load gives Saved. A save replaces the file in one
+    // step, so it never holds one account's token beside another's secret or name. The token and
+    // the secret are written sealed, never in plain text.
+    SaveResult Serialize(bool save);
 
     QString GetOAuthToken() const { return m_strOAuthToken; }
     QString GetOAuthTokenSecret() const { return m_strOAuthTokenSecret; }
@@ -50,9 +61,15 @@ public:
     // The colour of the first rule whose keyword occurs in name or text, else opaque white.
     QRgb GetKeywordColor(const QString &name, const QString &text);
     bool ContainsListId(const QString &id) const;
+    // The file holds a sealed token or secret that the last load could not open (sealed on
+    // another machine or under a lost key); cleared by the next save that reaches the file.
+    bool IsStoredTokenUnreadable() const { return m_bStoredTokenUnreadable; }
 
     const QString &GetPath() const { return m_iniFile.GetPath(); }
 
+    // The band's position in percent of the free height, and its range.
+    static constexpr int VertPosMin = 0;
+    static constexpr int VertPosMax = 100;
     int m_nVertPos = 50;
     QString m_strKeywordColors;
     bool m_bHome = true;
@@ -61,7 +78,9 @@ public:
     std::vector<CKeywordColor> m_keywordColors;
 
 private:
-    void ExchangeSecret(bool save, const QString &key, QString &value);
+    // Both sealed, or both keys empty when either cannot be sealed; false then.
+    bool WriteToken();
+    void ReadToken();
     void ExchangeFlag(bool save, const QString &section, const QString &key, bool &value);
 
     std::recursive_mutex m_lock;
@@ -69,6 +88,7 @@ private:
     QString m_strOAuthToken;
     QString m_strOAuthTokenSecret;
     QString m_strScreenName;
+    bool m_bStoredTokenUnreadable = false;
 };
 
 // Reads "#RRGGBB" into the red, green and blue bytes of colour, leaving its alpha as it was; a

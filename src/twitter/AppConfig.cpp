@@ -6,15 +6,30 @@
 #include <QFile>
 #include <QUrl>
 
+#include <map>
 #include <optional>
 
 namespace {
 
+const char *const ApiBaseVariable = "CORVANE_API_BASE";
+const char *const ConsumerKeyVariable = "CORVANE_CONSUMER_KEY";
+const char *const ConsumerSecretVariable = "CORVANE_CONSUMER_SECRET";
+
+// What TakeEnvironment moved out of the environment, by variable name.
+std::map<std::string, std::string> &TakenEnvironment()
+{
+    static std::map<std::string, std::string> taken;
+    return taken;
+}
+
 std::optional<std::string> FromEnvironment(const char *name)
 {
-    if (qEnvironmentVariableIsEmpty(name))
-        return std::nullopt;
-    return qgetenv(name).trimmed().toStdString();
+    if (!qEnvironmentVariableIsEmpty(name))
+        return qgetenv(name).trimmed().toStdString();
+    const auto &taken = TakenEnvironment();
+    if (const auto found = taken.find(name); found != taken.end())
+        return found->second;
+    return std::nullopt;
 }
 
 // Accepts http or https with a host and an optional port, nothing else; gives the base without
@@ -40,6 +55,15 @@ std::optional<std::string> NormalizeApiBase(const std::string &text)
 QString CAppConfig::DefaultPath()
 {
     return GetExeDir() + QStringLiteral("corvane.conf");
+}
+
+void CAppConfig::TakeEnvironment()
+{
+    for (const char *name : { ApiBaseVariable, ConsumerKeyVariable, ConsumerSecretVariable }) {
+        if (std::optional<std::string> value = FromEnvironment(name))
+            TakenEnvironment()[name] = std::move(*value);
+        qunsetenv(name);
+    }
 }
 
 bool CAppConfig::Fail(Error error)
@@ -82,11 +106,11 @@ bool CAppConfig::Load(const QString &confPath)
         }
     }
 
-    if (auto value = FromEnvironment("CORVANE_API_BASE"))
+    if (auto value = FromEnvironment(ApiBaseVariable))
         m_strApiBase = *value;
-    if (auto value = FromEnvironment("CORVANE_CONSUMER_KEY"))
+    if (auto value = FromEnvironment(ConsumerKeyVariable))
         m_strConsumerKey = *value;
-    if (auto value = FromEnvironment("CORVANE_CONSUMER_SECRET"))
+    if (auto value = FromEnvironment(ConsumerSecretVariable))
         m_strConsumerSecret = *value;
 
     if (m_strApiBase.empty())

@@ -25,6 +25,12 @@ public:
     bool Load(const QString &confPath);
     bool Load() { return Load(DefaultPath()); }
     static QString DefaultPath();
+    // Moves CORVANE_API_BASE, CORVANE_CONSUMER_KEY and CORVANE_CONSUMER_SECRET out of the
+    // environment into this process's memory, so no program started later (the browser) inherits
+    // the consumer secret. Load reads a variable still in the environment first, then the value
+    // moved here, so a reload sees what the start saw. Call before any other thread runs: the
+    // environment has no lock.
+    static void TakeEnvironment();
 
     Error GetError() const { return m_nError; }
     // A text for the user naming what is wrong and where to set it; never a value.

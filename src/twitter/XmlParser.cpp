@@ -1,10 +1,44 @@
 #include "twitter/XmlParser.h"
 
+#include <algorithm>
+#include <bit>
 #include <limits>
-#include <memory>
-#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 thread_local QString CXmlParser::m_strLastError;
+
+static_assert(std::bidirectional_iterator<CXmlParser::CChildList::CIterator>);
+
+struct CXmlParser::CDocument
+{
+    // Small answers stay small. Blocks stay well below 128 KiB, where glibc maps an allocation
+    // on its own: such a block comes back as fresh pages, page faults and all, for every answer.
+    static constexpr std::size_t kFirstBlockSize = 32;
+    static constexpr std::size_t kLargestBlockSize = 512;
+
+    QString m_strText;
+    // A node never moves once handed out: the tree links nodes by pointer.
+    std::vector<std::unique_ptr<CXmlParser[]>> m_nodeBlocks;
+    std::size_t m_nBlockSize = 0;
+    std::size_t m_nUsedInBlock = 0;
+
+    CXmlParser *NewNode()
+    {
+        if (m_nUsedInBlock == m_nBlockSize) {
+            const std::size_t nSize = m_nBlockSize == 0
+                ? kFirstBlockSize
+                : std::min(m_nBlockSize * 2, kLargestBlockSize);
+            m_nodeBlocks.push_back(std::make_unique<CXmlParser[]>(nSize));
+            m_nBlockSize = nSize;
+            m_nUsedInBlock = 0;
+        }
+        return &m_nodeBlocks.back()[m_nUsedInBlock++];
+    }
+};
 
 namespace
 {
@@ -22,6 +56,40 @@ QString DecodeEscapes(QString strText)
     return strText;
 }
 
+// Servers and hand-written answers break long tags over lines or indent attributes with tabs.
+bool IsXmlSpace(char16_t c)
+{
+    return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r');
+}
+
+// The index of the first c in [nFrom, nEnd), or nEnd. Eight characters are compared at a time,
+// reading past nEnd but never past the text: nearly every character of an answer goes through
+// here, and one at a time made the scan the largest cost of a parse.
+int FindChar(QStringView text, int nFrom, int nEnd, char16_t c)
+{
+    const char16_t *pText = text.utf16();
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi16(short(c));
+    for (; nFrom < nEnd && qsizetype(nFrom) + 8 <= text.size(); nFrom += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pText + nFrom));
+        const unsigned nHits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, needle)));
+        if (nHits != 0)
+            return std::min(nFrom + std::countr_zero(nHits) / 2, nEnd);
+    }
+#endif
+    while (nFrom < nEnd && pText[nFrom] != c)
+        ++nFrom;
+    return std::min(nFrom, nEnd);
+}
+
+// Whether the text at nOpen reads "</name>", letter case included.
+bool IsClosingTagAt(QStringView text, int nOpen, QStringView name)
+{
+    const qsizetype nEnd = nOpen + 2 + name.size();
+    return nEnd < text.size() && text[nOpen + 1] == u'/' && text[nEnd] == u'>'
+        && text.mid(nOpen + 2, name.size()) == name;
+}
+
 QString MissingCloseTagError(QStringView name, int nLine)
 {
     return QStringLiteral("閉じるタグが見つかりません。\n\nタグ : %1\n行数 : %2")
@@ -30,21 +98,21 @@ QString MissingCloseTagError(QStringView name, int nLine)
 
 } // namespace
 
+void CXmlParser::CChildList::AddTail(CXmlParser *pNode)
+{
+    pNode->m_pPrevSibling = m_pTail;
+    if (m_pTail != nullptr)
+        m_pTail->m_pNextSibling = pNode;
+    else
+        m_pHead = pNode;
+    m_pTail = pNode;
+    ++m_nCount;
+}
+
 CXmlParser::CXmlParser() = default;
 
-CXmlParser::CXmlParser(const QString *pText, int nNameStart, int nNameEnd, int nContentStart)
-    : m_pText(pText), m_nNameStart(nNameStart), m_nNameEnd(nNameEnd),
-      m_nContentStart(nContentStart)
-{
-}
-
-CXmlParser::~CXmlParser()
-{
-    // Children first: they only borrow the text.
-    m_children.RemoveAll();
-    if (m_bOwnText)
-        delete m_pText;
-}
+// Here, where the document's type is complete.
+CXmlParser::~CXmlParser() = default;
 
 bool CXmlParser::Load(const QString &strText)
 {
@@ -56,18 +124,15 @@ bool CXmlParser::Load(const QString &strText)
         return false;
     }
     try {
-        // A reader used twice would otherwise leak its first text.
-        m_children.RemoveAll();
+        // A reader used twice drops its first tree.
+        m_children = CChildList();
         m_attributes.clear();
-        if (m_bOwnText)
-            delete m_pText;
-        m_pText = nullptr;
-        m_bOwnText = false;
-        m_pText = new QString(strText);
-        m_bOwnText = true;
+        m_pDocument = std::make_unique<CDocument>();
+        m_pDocument->m_strText = strText;
+        m_pText = &m_pDocument->m_strText;
         m_nContentStart = 0;
         m_nContentEnd = int(m_pText->size());
-        return ParseContent(true, nullptr, 0);
+        return ParseContent(*m_pDocument, true, nullptr, 0);
     } catch (...) {
         SetError(strUnknown);
         return false;
@@ -83,7 +148,7 @@ CXmlParser *CXmlParser::FindChild(const QString &strName) const
 {
     for (const auto &child : m_children) {
         if (child->NameView().compare(strName, Qt::CaseInsensitive) == 0)
-            return child.get();
+            return child;
     }
     return nullptr;
 }
@@ -113,35 +178,38 @@ void CXmlParser::SetError(const QString &strError) const
 
 int CXmlParser::FindNextTag(int nPos, QStringView &tag) const
 {
-    // Plain loops: tags and the text between them are short, so a library search call per
-    // character class costs more than it saves.
-    const char16_t *pText = QStringView(*m_pText).utf16();
-    const int nLength = int(m_pText->size());
+    const QStringView text(*m_pText);
+    const int nLength = int(text.size());
     if (nPos < 0 || nPos >= nLength)
         return -1;
-    int nOpen = nPos;
-    while (nOpen < nLength && pText[nOpen] != u'<')
-        ++nOpen;
+    const int nOpen = FindChar(text, nPos, nLength, u'<');
     if (nOpen + 1 >= nLength)
         return -1;
-    int nClose = nOpen + 1;
-    while (nClose < nLength && pText[nClose] != u'>')
-        ++nClose;
+    const int nClose = FindChar(text, nOpen + 1, nLength, u'>');
     if (nClose >= nLength)
         return -1;
-    tag = QStringView(pText + nOpen, nClose - nOpen + 1);
+    tag = text.mid(nOpen, nClose - nOpen + 1);
     return nOpen;
 }
 
-bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
+bool CXmlParser::ParseContent(CDocument &document, bool bRoot, int *pnPos, int nDepth)
 {
     const QStringView text(*m_pText);
     const QStringView name = NameView();
     int nPos = m_nContentStart;
 
     for (;;) {
+        // Half of all tags close the element just read; they need no search for their end.
+        const int nOpen = FindChar(text, nPos, int(text.size()), u'<');
+        if (IsClosingTagAt(text, nOpen, name)) {
+            m_nContentEnd = nOpen;
+            if (pnPos != nullptr)
+                *pnPos = nOpen + int(name.size()) + 3;
+            return true;
+        }
+
         QStringView tag;
-        const int nTagStart = FindNextTag(nPos, tag);
+        const int nTagStart = FindNextTag(nOpen, tag);
         if (nTagStart < 0) {
             if (bRoot)
                 return true;
@@ -167,33 +235,27 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
             continue;
         }
 
+        // The element's own closing tag was taken above; any other, even one that closes an
+        // element further out, is out of place.
         if (tag[1] == u'/') {
-            // Only this element's own closing tag, letter case included, may follow here.
-            const bool bOwnClose = nTagLength == name.size() + 3
-                && std::char_traits<char16_t>::compare(tag.utf16() + 2, name.utf16(),
-                                                       size_t(name.size())) == 0;
-            if (!bOwnClose) {
-                SetError(MissingCloseTagError(name, CountLines(m_nContentStart)));
-                return false;
-            }
-            m_nContentEnd = nTagStart;
-            if (pnPos != nullptr)
-                *pnPos = nTagStart + nTagLength;
-            return true;
+            SetError(MissingCloseTagError(name, CountLines(m_nContentStart)));
+            return false;
         }
 
-        // Only a space ends a name: a tab or line break after it becomes part of it.
         int nNameLength = 1;
         while (nNameLength < nTagLength) {
-            const QChar c = tag[nNameLength];
-            if (c == u' ' || c == u'>' || c == u'/')
+            const char16_t c = tag[nNameLength].unicode();
+            if (IsXmlSpace(c) || c == u'>' || c == u'/')
                 break;
             ++nNameLength;
         }
         const int nContentStart = nTagStart + nTagLength;
-        m_children.AddTail(std::unique_ptr<CXmlParser>(
-            new CXmlParser(m_pText, nTagStart + 1, nTagStart + nNameLength, nContentStart)));
-        CXmlParser *pElement = m_children.GetTail();
+        CXmlParser *pElement = document.NewNode();
+        pElement->m_pText = m_pText;
+        pElement->m_nNameStart = nTagStart + 1;
+        pElement->m_nNameEnd = nTagStart + nNameLength;
+        pElement->m_nContentStart = nContentStart;
+        m_children.AddTail(pElement);
 
         if (!pElement->ParseAttributes(tag, nTagStart))
             return false;
@@ -210,7 +272,7 @@ bool CXmlParser::ParseContent(bool bRoot, int *pnPos, int nDepth)
                          .arg(pElement->GetName(), QString::number(CountLines(nTagStart))));
             return false;
         }
-        if (!pElement->ParseContent(false, &nPos, nDepth + 1))
+        if (!pElement->ParseContent(document, false, &nPos, nDepth + 1))
             return false;
     }
 }
@@ -224,19 +286,21 @@ bool CXmlParser::ParseAttributes(QStringView tag, int nTagStart)
     };
 
     // Most tags hold no attribute at all.
-    if (std::char_traits<char16_t>::find(tag.utf16(), size_t(tag.size()), u'=') == nullptr)
+    const int nTagEnd = nTagStart + int(tag.size());
+    if (FindChar(QStringView(*m_pText), nTagStart, nTagEnd, u'=') == nTagEnd)
         return true;
     qsizetype k = 0;
     for (;;) {
         const qsizetype nEquals = tag.indexOf(u'=', k);
         if (nEquals < 0)
             return true;
-        // The name's space must follow the previous value: reaching back past it would make
-        // each name hold all the attributes before it, quadratic in a hostile tag.
-        const qsizetype nSpaceInRange = tag.mid(k, nEquals - k).lastIndexOf(u' ');
-        if (nSpaceInRange < 0)
+        // The white space before the name must follow the previous value: reaching back past
+        // it would make each name hold all the attributes before it, quadratic in a hostile tag.
+        qsizetype nSpace = nEquals - 1;
+        while (nSpace >= k && !IsXmlSpace(tag[nSpace].unicode()))
+            --nSpace;
+        if (nSpace < k)
             return fail();
-        const qsizetype nSpace = k + nSpaceInRange;
         if (tag[nEquals + 1] != u'"')
             return fail();
         const qsizetype nValueStart = nEquals + 2;

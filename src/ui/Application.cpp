@@ -2,6 +2,7 @@
 
 #include "platform/Helpers.h"
 #include "platform/Texts.h"
+#include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
@@ -12,9 +13,7 @@
 #include "ui/resource.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 
 #include <QSocketNotifier>
 
@@ -24,6 +23,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -126,9 +126,9 @@ bool CCorvaneApp::InitInstance()
     // Loaded once here; the poller, the authorization and the list reader share it.
     CAppConfigStore::GetInstance();
 
+    // Other users have no business with the pictures of the accounts this user follows.
     const QString iconFolder = CIcons::GetFolder();
-    QDir().mkpath(iconFolder);
-    if (!QFileInfo(iconFolder).isDir())
+    if (!MakePrivateFolder(iconFolder))
         ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
 
     RunHost();
@@ -137,8 +137,16 @@ bool CCorvaneApp::InitInstance()
     return false;
 }
 
+void CCorvaneApp::ProtectSecrets()
+{
+    // No core file and no attaching debugger of the same user ever sees the token or the secrets.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    CAppConfig::TakeEnvironment();
+}
+
 int CCorvaneApp::Main(int argc, char **argv)
 {
+    ProtectSecrets();
     ChoosePlatform();
     QApplication application(argc, argv);
     InstallSignalHandlers();

@@ -35,6 +35,9 @@ public:
     // Runs the program inside an existing QApplication; false, as nothing is left to run.
     bool InitInstance();
 
+    // Makes the process non-dumpable and moves the configuration's variables out of the
+    // environment; first thing in Main, before any thread runs.
+    static void ProtectSecrets();
     // Chooses X11 through XWayland on Wayland sessions unless the user chose a platform; must
     // run before the QApplication exists.
     static void ChoosePlatform();

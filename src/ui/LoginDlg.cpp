@@ -39,6 +39,11 @@ const QImage &GetSystemTweetImage()
     return image;
 }
 
+bool IsAuthorized(const CSettings &settings)
+{
+    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
+}
+
 } // namespace
 
 CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorized)
@@ -131,7 +136,7 @@ void CLoginDlg::OnInitDialog()
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    m_pScreenNameEdit->setText(settings.GetScreenName());
+    ShowAccount();
     UpdateButtons();
 
     AddSystemTweet(LoadText(TextId::StartedTweet)
@@ -141,13 +146,20 @@ void CLoginDlg::OnInitDialog()
 void CLoginDlg::UpdateButtons()
 {
     const CSettings &settings = CSettings::GetInstance();
-    const bool authorized =
-        !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
-    const CButtonStates states = GetButtonStates(m_bPolling, authorized);
+    const CButtonStates states = GetButtonStates(m_bPolling, IsAuthorized(settings));
     m_pAuthorizeButton->setEnabled(states.m_bAuthorize);
     m_pStartButton->setEnabled(states.m_bStart);
     m_pStopButton->setEnabled(states.m_bStop);
     m_pSettingButton->setEnabled(states.m_bSetting);
+}
+
+void CLoginDlg::ShowAccount()
+{
+    const CSettings &settings = CSettings::GetInstance();
+    // A name beside a disabled Start would leave the user guessing why.
+    m_pScreenNameEdit->setText(!IsAuthorized(settings) && settings.IsStoredTokenUnreadable()
+                                   ? LoadText(TextId::StoredTokenUnreadable)
+                                   : settings.GetScreenName());
 }
 
 void CLoginDlg::AddSystemTweet(const QString &text)
@@ -229,7 +241,7 @@ void CLoginDlg::OnAuthorize()
     };
     CAuthorization authorization;
     authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); });
-    m_pScreenNameEdit->setText(CSettings::GetInstance().GetScreenName());
+    ShowAccount();
     UpdateButtons();
 }
 

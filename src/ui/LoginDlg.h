@@ -36,6 +36,8 @@ public:
     ~CLoginDlg() override;
 
     void UpdateButtons();
+    // The authorized account's name, or why there is none when a stored token could not be read.
+    void ShowAccount();
     void AddSystemTweet(const QString &text);
 
     void OnStart();

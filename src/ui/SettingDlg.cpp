@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int VertPosMin = 0;
-constexpr int VertPosMax = 100;
 constexpr int MaxColorLineLength = 255;
 
 } // namespace
@@ -100,7 +98,7 @@ void CSettingDlg::showEvent(QShowEvent *event)
 void CSettingDlg::OnInitDialog()
 {
     UpdateData(false);
-    m_spin->SetRange(VertPosMin, VertPosMax);
+    m_spin->SetRange(CSettings::VertPosMin, CSettings::VertPosMax);
     m_list->setFocus();
     // The list fetch blocks in a modal dialog of its own; let this one reach the screen first.
     QMetaObject::invokeMethod(this, &CSettingDlg::FillTimelines, Qt::QueuedConnection);
@@ -139,10 +137,10 @@ bool CSettingDlg::UpdateData(bool save)
     QString problem;
     if (!ok)
         problem = LoadText(TextId::EnterInteger);
-    else if (vertPos < VertPosMin || vertPos > VertPosMax)
+    else if (vertPos < CSettings::VertPosMin || vertPos > CSettings::VertPosMax)
         problem = LoadText(TextId::EnterIntegerBetween)
-                      .arg(VertPosMin)
-                      .arg(VertPosMax);
+                      .arg(CSettings::VertPosMin)
+                      .arg(CSettings::VertPosMax);
     if (!problem.isEmpty()) {
         ShowMessageBox(this, problem);
         m_pVertPosEdit->setFocus();
@@ -150,7 +148,8 @@ bool CSettingDlg::UpdateData(bool save)
         return false;
     }
     m_nVertPos = vertPos;
-    m_strKeywordColors = m_edit->toPlainText();
+    // The edit breaks its lines with LF alone; the rules and the file expect CR LF.
+    m_strKeywordColors = m_edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     return true;
 }
 
@@ -172,6 +171,7 @@ void CSettingDlg::OnOK()
         return;
     }
 
+    CSettings::SaveResult saved = CSettings::SaveResult::Saved;
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
@@ -192,8 +192,12 @@ void CSettingDlg::OnOK()
         settings.m_nVertPos = m_nVertPos;
         settings.m_strKeywordColors = m_strKeywordColors;
         settings.ParseKeywordColors();
-        settings.Serialize(true);
+        saved = settings.Serialize(true);
     }
+    // A file that cannot be written keeps what it held, token included; a token that cannot be
+    // sealed is gone at the next start, which the user must know.
+    if (saved == CSettings::SaveResult::TokenNotSealed)
+        ShowMessageBox(this, LoadText(TextId::TokenNotStored));
     QDialog::accept();
 }
 

@@ -202,8 +202,10 @@ def main(executable, apisim):
     bin_dir = os.path.join(workdir, "bin")
     os.makedirs(bin_dir)
     opened = os.path.join(workdir, "opened.txt")
+    browser_environment = os.path.join(workdir, "browser-environment.txt")
     with open(os.path.join(bin_dir, "xdg-open"), "w") as opener:
-        opener.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
+        opener.write('#!/bin/sh\nenv > "%s"\nprintf "%%s\\n" "$1" >> "%s"\n'
+                     % (browser_environment, opened))
     os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
 
     sim = Simulator(apisim, workdir)
@@ -223,6 +225,9 @@ def main(executable, apisim):
         # The sealing key goes to a private configuration folder, not the user's.
         env["XDG_CONFIG_HOME"] = os.path.join(workdir, "config")
         icons_folder_blocked(exe, env, workdir)
+        # Given through the environment as well, where a browser started later could inherit it.
+        env["CORVANE_CONSUMER_KEY"] = sim.consumer_key
+        env["CORVANE_CONSUMER_SECRET"] = sim.consumer_secret
         program = subprocess.Popen([exe], env=env, cwd=workdir,
                                    stdout=open(os.path.join(workdir, "corvane.log"), "w"),
                                    stderr=subprocess.STDOUT)
@@ -234,6 +239,8 @@ def main(executable, apisim):
         wait_for("the greeting on the band",
                  lambda: band_icon({GREETING_ICON: "システム"}, screen_height), interval=0.3)
         check(os.path.isdir(os.path.join(app_dir, "Icons")), "no Icons folder at start")
+        mode = os.stat(os.path.join(app_dir, "Icons")).st_mode & 0o777
+        check(mode == 0o700, "the Icons folder is open to others: %o" % mode)
         # Empty once it has been drawn.
         wait_for("an empty account name", lambda: account_name_pixels(control) == 0)
 
@@ -242,6 +249,8 @@ def main(executable, apisim):
         url = wait_for("the browser launch", lambda: os.path.exists(opened) and open(opened).read())
         match = re.search(r"/oauth/authorize\?oauth_token=([^&\s]+)", url)
         check(match is not None, "unexpected authorization URL: " + url)
+        with open(browser_environment) as inherited:
+            check("CORVANE_" not in inherited.read(), "the browser inherited the configuration")
         pin = sim.control("GET", "pin?oauth_token=" + match.group(1))["pin"]
         pin_dialog = wait_for("the PIN dialog", lambda: find_window("アカウントの認証"))
         activate(pin_dialog)

@@ -5,7 +5,9 @@
 #include "ui/PinDlg.h"
 #include "ui/resource.h"
 #include "DialogTest.h"
+#include "ScopedConfigHome.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -145,4 +147,27 @@ TEST_F(AuthorizationFlowTest, CancelledPinDialogKeepsTheStoredAccount)
     EXPECT_EQ(settings.GetOAuthToken(), QStringLiteral("old-token"));
     EXPECT_EQ(settings.GetOAuthTokenSecret(), QStringLiteral("old-secret"));
     EXPECT_EQ(settings.GetScreenName(), QStringLiteral("old_name"));
+}
+
+TEST_F(AuthorizationFlowTest, TokenThatCannotBeStoredIsToldOnceAndNeverLeftHalf)
+{
+    CSettings &settings = CSettings::GetInstance();
+    ASSERT_EQ(settings.Serialize(true), CSettings::SaveResult::Saved);
+    // No key can be made where the sealing key belongs.
+    ScopedConfigHome blocked;
+    ASSERT_TRUE(QFile(blocked.Path() + "/corvane").open(QIODevice::WriteOnly));
+
+    AnswerPinDialog(QString());
+    EXPECT_EQ(RunFlow(), CAuthorization::Result::Authorized);
+    EXPECT_EQ(m_messages.m_messages,
+              QStringList { QStringLiteral("認証情報を保存できませんでした。"
+                                           "次回の起動時にはもう一度認証してください。") });
+    // Usable for this run.
+    EXPECT_FALSE(settings.GetOAuthToken().isEmpty());
+    EXPECT_EQ(settings.GetScreenName(), m_pSim->ScreenName());
+
+    const CSettings stored(settings.GetPath());
+    EXPECT_TRUE(stored.GetOAuthToken().isEmpty());
+    EXPECT_TRUE(stored.GetOAuthTokenSecret().isEmpty());
+    EXPECT_EQ(stored.GetScreenName(), m_pSim->ScreenName());
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -145,6 +146,79 @@ INSTANTIATE_TEST_SUITE_P(
                     { QString(QChar(0xD800)) } },
         SplitCase { "EmptySeparatorKeepsTextWhole", "a,b", "", false, { "a,b" } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SplitLinesTest, EveryKindOfLineBreakEndsALine)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        { "Empty", "", {} },
+        { "NoBreak", "a", { "a" } },
+        { "CarriageReturnLineFeed", "a\r\nb", { "a", "b" } },
+        { "LineFeed", "a\nb", { "a", "b" } },
+        { "CarriageReturn", "a\rb", { "a", "b" } },
+        { "MixedInOneText", "a\r\nb\nc\rd", { "a", "b", "c", "d" } },
+        { "LineFeedBeforeCarriageReturnIsTwoBreaks", "a\n\rb", { "a", "", "b" } },
+        { "TrailingBreakGivesEmptyLast", "a\r\n", { "a", "" } },
+        { "BlankLinesKept", "a\r\n\r\nb", { "a", "", "b" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitLines(c.text), c.expected);
+    }
+}
+
+class MakePrivateFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        // A permissive mask, so only the code itself can make the folder private.
+        m_previousMask = umask(0);
+    }
+    void TearDown() override { umask(m_previousMask); }
+    static QFileDevice::Permissions OwnerOnly()
+    {
+        return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    }
+    QTemporaryDir temp;
+    mode_t m_previousMask = 0;
+};
+
+TEST_F(MakePrivateFolderTest, NewOrExistingFoldersEndOwnerOnly)
+{
+    const QString fresh = temp.path() + "/missing/parent/Icons/";
+    ASSERT_TRUE(MakePrivateFolder(fresh));
+    EXPECT_EQ(QFileInfo(fresh).permissions(), OwnerOnly());
+
+    const QString open = temp.path() + "/open";
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, OwnerOnly() | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther));
+    ASSERT_TRUE(MakePrivateFolder(open));
+    EXPECT_EQ(QFileInfo(open).permissions(), OwnerOnly());
+}
+
+TEST_F(MakePrivateFolderTest, RefusesLinksAndFiles)
+{
+    const QString target = temp.path() + "/target";
+    ASSERT_TRUE(QDir().mkdir(target));
+    ASSERT_TRUE(QFile::setPermissions(target, OwnerOnly() | QFileDevice::ReadOther));
+    const QString link = temp.path() + "/link";
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString file = temp.path() + "/file";
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+
+    EXPECT_FALSE(MakePrivateFolder(link));
+    EXPECT_FALSE(MakePrivateFolder(file));
+    EXPECT_EQ(QFileInfo(target).permissions(), OwnerOnly() | QFileDevice::ReadOther);
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
 
 TEST(IsSameStringArrayTest, ComparesExactlyInOrder)
 {

@@ -126,16 +126,34 @@ TEST_F(PrivateProfileWriteTest, ReplacesLineOrAppendsAtEndOfSection)
     EXPECT_EQ(GetPrivateProfileString("account", "screenname", "", path), "new");
 }
 
-// Found by fuzzing: a value ending in CR in a file of bare LFs lost that CR when another key was
-// written, as every line was rewritten with the file's first line end.
-TEST_F(PrivateProfileWriteTest, LeavesOtherLinesAsTheyWere)
+TEST_F(PrivateProfileWriteTest, AnyLineEndIsReadAndKept)
 {
-    const QByteArray old = "[TL]\nHome=x\r\r\nMention=y\r\n; note\n";
-    WriteBytes(path, old);
-    ASSERT_TRUE(WritePrivateProfileString("Option", "VertPos", "50", path));
-    EXPECT_EQ(ReadBytes(path), old + "[Option]\nVertPos=50\n");
-    EXPECT_EQ(GetPrivateProfileString("TL", "Home", "", path), "x\r");
-    EXPECT_EQ(GetPrivateProfileString("TL", "Mention", "", path), "y");
+    for (const QByteArray lineEnd : { "\r\n", "\n", "\r" }) {
+        SCOPED_TRACE(lineEnd.toHex().toStdString());
+        WriteBytes(path, "[Account]" + lineEnd + "ScreenName=alice" + lineEnd + "[TL]" + lineEnd
+                       + "Home=0" + lineEnd);
+        EXPECT_EQ(GetPrivateProfileString("Account", "ScreenName", "", path), "alice");
+        EXPECT_EQ(GetPrivateProfileInt("TL", "Home", 7, path), 0);
+        ASSERT_TRUE(WritePrivateProfileString("TL", "Mention", "1", path));
+        EXPECT_EQ(ReadBytes(path), "[Account]" + lineEnd + "ScreenName=alice" + lineEnd + "[TL]"
+                      + lineEnd + "Home=0" + lineEnd + "Mention=1" + lineEnd);
+    }
+}
+
+TEST_F(PrivateProfileWriteTest, ManyKeysInOneReplace)
+{
+    WriteBytes(path, "[TL]\r\nHome=1\r\n");
+    const std::vector<CProfileEntry> entries {
+        { "Account", "ScreenName", "alice" },
+        { "TL", "Home", "0" },
+        { "TL", "Bad", "a\nb" },
+        { "account", "OAuthToken", "t" },
+    };
+    ASSERT_TRUE(WritePrivateProfileStrings(entries, path));
+    // As the single writes would leave it, the refused entry left out.
+    EXPECT_EQ(ReadBytes(path),
+              "[TL]\r\nHome=0\r\n[Account]\r\nScreenName=alice\r\nOAuthToken=t\r\n");
+    EXPECT_EQ(FolderEntries(), QStringList { "Setting.ini" });
 }
 
 TEST_F(PrivateProfileWriteTest, KeepsTheFilesEncoding)

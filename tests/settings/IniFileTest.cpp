@@ -46,6 +46,10 @@ TEST_F(IniFileTest, LineBreaksAreEscapedInTheFileAndRestored)
         { "TwoEscapesInARow", "___LF______LF___", "___LF______LF___", "\r\n\r\n" },
         { "BlankLinesKept", "a\r\n\r\n", "a___LF______LF___", "a\r\n\r\n" },
         { "BreakInsideEscapeTextScannedOnce", "___L\r\nF___", "___L___LF___F___", "___L\r\nF___" },
+        { "LoneLineFeed", "a\nb", "a___LF___b", "a\r\nb" },
+        { "LoneCarriageReturn", "a\rb", "a___LF___b", "a\r\nb" },
+        { "MixedBreaks", "a\r\nb\nc\rd\n\re", "a___LF___b___LF___c___LF___d___LF______LF___e",
+          "a\r\nb\r\nc\r\nd\r\n\r\ne" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,13 +60,28 @@ TEST_F(IniFileTest, LineBreaksAreEscapedInTheFileAndRestored)
     }
 }
 
-TEST_F(IniFileTest, LoneLineBreakIsRefusedAndFileKept)
+TEST_F(IniFileTest, UnescapedLineBreakIsRefusedAndFileKept)
 {
     ASSERT_TRUE(ini.WriteString("Option", "KeywordColors", "a\r\nb", true));
     const QByteArray before = FileBytes();
-    EXPECT_FALSE(ini.WriteString("Option", "KeywordColors", "a\nb", true));
-    EXPECT_FALSE(ini.WriteString("Option", "KeywordColors", "a\r\nb", false));
+    for (const QString value : { "a\r\nb", "a\nb", "a\rb" })
+        EXPECT_FALSE(ini.WriteString("Option", "KeywordColors", value, false));
     EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(IniFileTest, HeldWritesReachTheFileTogether)
+{
+    ASSERT_TRUE(ini.WriteString("Account", "ScreenName", "old", false));
+    ini.HoldWrites();
+    ini.WriteString("Account", "ScreenName", "new", false);
+    ini.WriteInt("Option", "VertPos", 7);
+    EXPECT_EQ(FileBytes(), "[Account]\nScreenName=old\n");
+    EXPECT_EQ(ini.GetString("Account", "ScreenName", "", false), "old");
+    ASSERT_TRUE(ini.CommitWrites());
+    EXPECT_EQ(FileBytes(), "[Account]\nScreenName=new\n[Option]\nVertPos=7\n");
+    // Writes go straight to the file again.
+    ASSERT_TRUE(ini.WriteString("Account", "ScreenName", "after", false));
+    EXPECT_EQ(ini.GetString("Account", "ScreenName", "", false), "after");
 }
 
 TEST_F(IniFileTest, LongValuesComeBackWhole)

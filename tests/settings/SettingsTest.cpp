@@ -2,6 +2,7 @@
 
 #include "platform/Sealer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -109,44 +112,102 @@ TEST_F(SettingsTest, PlainTokenLoadsAndIsSealedAtNextSave)
     EXPECT_EQ(reloaded.GetOAuthTokenSecret(), Secret);
 }
 
-TEST_F(SettingsTest, TokenSealedUnderAnotherKeyLoadsEmpty)
+TEST_F(SettingsTest, TokenThatCannotBeOpenedLoadsEmptyAndIsReported)
 {
+    struct Case
     {
-        ScopedConfigHome otherUser;
+        const char *name;
+        bool sealedElsewhere;
+    } cases[] = {
+        { "KeyFileLost", false },
+        // Another user's, or this user's on another machine: a key that is not this one.
+        { "SealedUnderAnotherKey", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::optional<ScopedConfigHome> elsewhere;
+            if (c.sealedElsewhere)
+                elsewhere.emplace();
+            CSettings settings(path);
+            settings.SetOAuthToken(Token);
+            settings.SetOAuthTokenSecret(Secret);
+            settings.SetScreenName("alice");
+            ASSERT_EQ(settings.Serialize(true), CSettings::SaveResult::Saved);
+            EXPECT_FALSE(CSettings(path).IsStoredTokenUnreadable());
+        }
+        if (c.sealedElsewhere)
+            ASSERT_TRUE(CSealer::ForCurrentUser().Seal("makes this user's own key"));
+        else
+            ASSERT_TRUE(QFile::remove(CSealer::UserKeyFile()));
+
         CSettings settings(path);
-        settings.SetOAuthToken(Token);
-        settings.SetOAuthTokenSecret(Secret);
-        settings.SetScreenName("alice");
-        settings.Serialize(true);
+        EXPECT_EQ(settings.GetOAuthToken(), "");
+        EXPECT_EQ(settings.GetOAuthTokenSecret(), "");
+        EXPECT_EQ(settings.GetScreenName(), "alice");
+        EXPECT_TRUE(settings.IsStoredTokenUnreadable());
+        // The next save stores what is held now, and nothing is left to report.
+        ASSERT_EQ(settings.Serialize(true), CSettings::SaveResult::Saved);
+        EXPECT_FALSE(settings.IsStoredTokenUnreadable());
+        EXPECT_FALSE(CSettings(path).IsStoredTokenUnreadable());
     }
-    CSettings settings(path);
-    EXPECT_EQ(settings.GetOAuthToken(), "");
-    EXPECT_EQ(settings.GetOAuthTokenSecret(), "");
-    EXPECT_EQ(settings.GetScreenName(), "alice");
 }
 
-TEST_F(SettingsTest, TokenIsNotWrittenWhenItCannotBeSealed)
+// An old sealed pair must never stay beside the new account's name.
+TEST_F(SettingsTest, TokenThatCannotBeSealedIsWrittenEmpty)
 {
+    struct Case
     {
-        CSettings settings(path);
-        settings.SetOAuthToken("old-token");
-        settings.Serialize(true);
+        const char *name;
+        std::function<void(const QString &configHome)> breakKey;
+    } cases[] = {
+        { "KeyFolderIsAFile",
+          [](const QString &home) { QFile(home + "/corvane").open(QIODevice::WriteOnly); } },
+        { "KeyFolderIsALink",
+          [](const QString &home) {
+              QDir().mkdir(home + "/elsewhere");
+              QFile::link(home + "/elsewhere", home + "/corvane");
+          } },
+        { "KeyFileUnreadable",
+          [](const QString &home) { QDir().mkpath(home + "/corvane/seal.key"); } },
+        { "KeyFileDamaged",
+          [](const QString &home) {
+              QDir().mkpath(home + "/corvane");
+              QFile key(home + "/corvane/seal.key");
+              key.open(QIODevice::WriteOnly);
+              key.write("short");
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CSettings settings(path);
+            settings.SetOAuthToken("old-token");
+            settings.SetOAuthTokenSecret("old-secret");
+            settings.SetScreenName("alice");
+            ASSERT_EQ(settings.Serialize(true), CSettings::SaveResult::Saved);
+        }
+        {
+            ScopedConfigHome broken;
+            c.breakKey(broken.Path());
+            CSettings settings(path);
+            settings.SetOAuthToken(Token);
+            settings.SetOAuthTokenSecret(Secret);
+            settings.SetScreenName("bob");
+            EXPECT_EQ(settings.Serialize(true), CSettings::SaveResult::TokenNotSealed);
+            // The account stays usable for this run.
+            EXPECT_EQ(settings.GetOAuthToken(), Token);
+        }
+        const QByteArray bytes = FileBytes();
+        EXPECT_TRUE(bytes.startsWith("[Account]\nOAuthToken=\nOAuthTokenSecret=\nScreenName=bob\n"))
+            << bytes.toStdString();
+        EXPECT_FALSE(bytes.contains(Token.toUtf8()));
+        EXPECT_FALSE(bytes.contains(Secret.toUtf8()));
+        const CSettings reloaded(path);
+        EXPECT_EQ(reloaded.GetOAuthToken(), "");
+        EXPECT_EQ(reloaded.GetOAuthTokenSecret(), "");
+        EXPECT_FALSE(reloaded.IsStoredTokenUnreadable());
     }
-    const QByteArray oldLine = FileBytes().split('\n')[1];
-    {
-        ScopedConfigHome blocked;
-        QFile blocker(blocked.Path() + "/corvane");
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        CSettings settings(path);
-        settings.SetOAuthToken(Token);
-        settings.SetScreenName("bob");
-        settings.Serialize(true);
-    }
-    EXPECT_FALSE(FileBytes().contains(Token.toUtf8()));
-    EXPECT_EQ(FileBytes().split('\n')[1], oldLine);
-    EXPECT_TRUE(FileBytes().contains("ScreenName=bob"));
-    EXPECT_EQ(CSettings(path).GetOAuthToken(), "old-token");
 }
 
 TEST_F(SettingsTest, FileValuesAreReadAsWritten)
@@ -159,8 +220,13 @@ TEST_F(SettingsTest, FileValuesAreReadAsWritten)
         int vertPos;
         QStringList listIds;
     } cases[] = {
-        { "AnyNonZeroIsTrueNoRangeCheck", "[TL]\nHome=2\n[Option]\nVertPos=150\n", true, 150, {} },
-        { "ZeroIsFalseNegativeKept", "[tl]\nhome=0\n[option]\nvertpos=-3\n", false, -3, {} },
+        { "AnyNonZeroIsTrueHighPositionClamped", "[TL]\nHome=2\n[Option]\nVertPos=150\n", true,
+          100, {} },
+        { "ZeroIsFalseNegativePositionClamped", "[tl]\nhome=0\n[option]\nvertpos=-3\n", false, 0,
+          {} },
+        { "HugePositionClamped", "[Option]\nVertPos=99999999999\n", true, 100, {} },
+        { "HugeNegativePositionClamped", "[Option]\nVertPos=-99999999999\n", true, 0, {} },
+        { "PositionInRangeKept", "[Option]\nVertPos=100\n", true, 100, {} },
         { "IdsLoseSpaces", "[TL]\nListIds= 1 ,2\t,\xe3\x80\x80" "3\n", true, 50, { "1", "2", "3" } },
         { "DoubleCommaGivesEmptyId", "[TL]\nListIds=1,,2\n", true, 50, { "1", "", "2" } },
         { "TrailingCommaGivesEmptyLast", "[TL]\nListIds=1,\n", true, 50, { "1", "" } },
@@ -270,6 +336,12 @@ TEST(KeywordColorsTest, RulesParseFromLines)
           { { "b", 0xFF00FF00 } } },
         { "DuplicatesKeptInOrder", "a=#010203\r\na=#040506",
           { { "a", 0xFF010203 }, { "a", 0xFF040506 } } },
+        { "LineFeedsSplitRules", "a=#ff0000\nb=#00ff00",
+          { { "a", 0xFFFF0000 }, { "b", 0xFF00FF00 } } },
+        { "CarriageReturnsSplitRules", "a=#ff0000\rb=#00ff00",
+          { { "a", 0xFFFF0000 }, { "b", 0xFF00FF00 } } },
+        { "MixedBreaks", "a=#ff0000\r\nb=#00ff00\nc=#0000ff\rd=#010101",
+          { { "a", 0xFFFF0000 }, { "b", 0xFF00FF00 }, { "c", 0xFF0000FF }, { "d", 0xFF010101 } } },
         { "Empty", "", {} },
     };
     QTemporaryDir temp;

@@ -89,6 +89,14 @@ const std::vector<ParseCase> kCases = {
      {{"a/b", {}, {}}}},
     {"SpaceAfterEquals", "<a>\n<b x= \"1\"/></a>", false, BadAttribute("b", 1), {}},
     {"GreaterThanInsideValueEndsTag", R"(<b x="a>b"/>)", false, BadAttribute("b", 0), {}},
+    {"AnyWhiteSpaceSeparatesAttributes", "<a>\n<b x=\"1\"\ty=\"2\"\nz=\"3\"\r\nw=\"4\"/></a>", true, {},
+     {{"a/b", "x", "1"}, {"a/b", "y", "2"}, {"a/b", "z", "3"}, {"a/b", "w", "4"}}},
+    {"AnyWhiteSpaceEndsElementName", "<status\n id=\"7\"\tkind=\"x\"><c\r\n/><d\n>2</d></status>",
+     true, {},
+     {{"status", "id", "7"}, {"status", "kind", "x"}, {"status/c", {}, {}},
+      {"status/d", {}, "2"}}},
+    {"BadAttributeAfterLineFeedCountsFromTagStart", "<a>\n<b x=\"1\"\ny='2'/></a>", false,
+     BadAttribute("b", 1), {{"a/b", "x", "1"}}},
     {"AttributeRightAfterQuoteFails", "<a>\n<b x=\"1\"y=\"2\"/></a>", false, BadAttribute("b", 1),
      {}},
     {"EqualsInNameWithoutSpace", R"(<b=1>)", false, BadAttribute("b=1", 0), {}},
@@ -181,8 +189,13 @@ TEST(XmlParserTest, TruncatedTimelineKeepsWhatWasRead)
     EXPECT_TRUE(statuses->GetChildText().isEmpty());
     ASSERT_EQ(statuses->m_children.GetCount(), 3u);
     std::vector<const CXmlParser *> status;
-    for (const auto &child : statuses->m_children)
-        status.push_back(child.get());
+    for (const CXmlParser *child : statuses->m_children)
+        status.push_back(child);
+    // The status reader walks from the end back to the head.
+    std::vector<const CXmlParser *> backwards;
+    for (auto it = statuses->m_children.end(); it != statuses->m_children.begin();)
+        backwards.push_back(*--it);
+    EXPECT_EQ(backwards, std::vector<const CXmlParser *>(status.rbegin(), status.rend()));
 
     EXPECT_EQ(status[0]->GetChildText("id"), "103");
     EXPECT_EQ(status[0]->GetChildText("text"), "third &amp; newest");

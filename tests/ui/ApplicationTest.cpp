@@ -1,11 +1,17 @@
+#include "twitter/AppConfigStore.h"
 #include "ui/Application.h"
 
 #include <QByteArray>
+#include <QProcess>
 
 #include <clocale>
+#include <cstdlib>
 #include <cwctype>
+#include <iostream>
+#include <string>
 
 #include <langinfo.h>
+#include <sys/prctl.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,37 @@ TEST(ApplicationTest, CharacterLocaleIsUtf8EvenFromPlainC)
         EXPECT_TRUE(std::iswspace(L'\u3000')) << lang;
     }
     std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+// ProtectSecrets changes the whole process for good, so it runs in a child of its own.
+TEST(ApplicationDeathTest, SecretsStayOutOfDumpsAndStartedPrograms)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qputenv("CORVANE_API_BASE", "http://127.0.0.1:9");
+            qputenv("CORVANE_CONSUMER_KEY", "the-key");
+            qputenv("CORVANE_CONSUMER_SECRET", "the-secret");
+            CCorvaneApp::ProtectSecrets();
+
+            std::string problems;
+            if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0)
+                problems += "still dumpable; ";
+            // Started programs, the browser among them, inherit nothing of it.
+            QProcess environment;
+            environment.start(QStringLiteral("/usr/bin/env"), {});
+            environment.waitForFinished();
+            if (environment.readAllStandardOutput().contains("CORVANE_"))
+                problems += "inherited by a started program; ";
+            // A reload later in the run still sees what the start was given.
+            CAppConfigStore store;
+            if (!store.Reload() || store.Get()->GetConsumerSecret() != "the-secret"
+                || store.Get()->GetApiBase() != "http://127.0.0.1:9")
+                problems += "lost for a reload; ";
+            std::cerr << problems;
+            std::exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

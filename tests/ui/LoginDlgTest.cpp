@@ -8,10 +8,12 @@
 #include "ScopedConfigHome.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,41 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1004 1005"));
     Button(*dlg, IDC_STOP)->click();
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007"));
+    dlg->reject();
+}
+
+TEST_F(LoginDlgTest, StoredTokenThatCannotBeOpenedIsExplained)
+{
+    CSettings &settings = CSettings::GetInstance();
+    const QString path = settings.GetPath();
+    QFile::remove(path);
+    {
+        // Sealed under a key this user no longer has.
+        ScopedConfigHome elsewhere;
+        CSettings sealing(path);
+        sealing.SetOAuthToken(QStringLiteral("token"));
+        sealing.SetOAuthTokenSecret(QStringLiteral("secret"));
+        sealing.SetScreenName(QStringLiteral("corvane_demo"));
+        ASSERT_EQ(sealing.Serialize(true), CSettings::SaveResult::Saved);
+    }
+    settings.Serialize(false);
+    // The next tests start from no file again.
+    const auto forget = qScopeGuard([&] {
+        QFile::remove(path);
+        settings.Serialize(false);
+    });
+    ASSERT_TRUE(settings.IsStoredTokenUnreadable());
+
+    auto dlg = OpenWindow();
+    const QLineEdit *name = Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME);
+    EXPECT_EQ(name->text(), QStringLiteral("認証情報を読み出せません。"));
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007"));
+
+    // Once authorized again the name is back.
+    SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
+    dlg->ShowAccount();
+    EXPECT_EQ(name->text(), QStringLiteral("corvane_demo"));
     dlg->reject();
 }
 

@@ -152,9 +152,41 @@ TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
         EXPECT_EQ(settings.m_bMention, confirm);
         EXPECT_EQ(settings.m_nVertPos, confirm ? 75 : 50);
         EXPECT_EQ(settings.m_strKeywordColors,
-                  confirm ? QStringLiteral("@rivedidizav=#ff0000\nnews=#00ff00") : QString());
+                  confirm ? QStringLiteral("@rivedidizav=#ff0000\r\nnews=#00ff00") : QString());
         EXPECT_EQ(settings.m_listIds.isEmpty(), confirm);
     }
+}
+
+TEST_F(SettingDlgTest, RulesTypedOnSeveralLinesAllApplyAndSurviveAReload)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    QPlainTextEdit *rules = Rules(dlg);
+    rules->setFocus();
+    TypeText(rules, QStringLiteral("ニュース=#ff0000"));
+    PressKey(rules, Qt::Key_Return);
+    TypeText(rules, QStringLiteral("@bob=#00ff00"));
+    ClickOk(dlg);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+
+    CSettings &settings = CSettings::GetInstance();
+    EXPECT_EQ(settings.m_strKeywordColors, QStringLiteral("ニュース=#ff0000\r\n@bob=#00ff00"));
+    EXPECT_EQ(settings.GetKeywordColor(QStringLiteral("carol"), QStringLiteral("速報ニュース")),
+              0xFFFF0000u);
+    EXPECT_EQ(settings.GetKeywordColor(QStringLiteral("@bob"), QStringLiteral("hello")),
+              0xFF00FF00u);
+
+    const CSettings reloaded(settings.GetPath());
+    ASSERT_EQ(reloaded.m_keywordColors.size(), 2u);
+    EXPECT_EQ(reloaded.m_keywordColors[0].m_strKeyword, QStringLiteral("ニュース"));
+    EXPECT_EQ(reloaded.m_keywordColors[0].m_color, 0xFFFF0000u);
+    EXPECT_EQ(reloaded.m_keywordColors[1].m_strKeyword, QStringLiteral("@bob"));
+    EXPECT_EQ(reloaded.m_keywordColors[1].m_color, 0xFF00FF00u);
+
+    // Opened again, the dialog shows the same two lines.
+    CSettingDlg again;
+    Open(again);
+    EXPECT_EQ(Rules(again)->toPlainText(), QStringLiteral("ニュース=#ff0000\n@bob=#00ff00"));
 }
 
 TEST_F(SettingDlgTest, UpDownStepsTheNumberWithinItsRange)
