@@ -26,12 +26,12 @@ CStatusPage ReadStatuses(const QString &document)
     // The newest come first. A status without an id is passed over: nothing could keep it from
     // coming back at every poll.
     std::vector<const CXmlParser *> newest;
-    for (const auto &child : statuses->m_children) {
+    for (const CXmlParser *child : statuses->m_children) {
         if (newest.size() == MaxStatusesPerAnswer)
             break;
         if (child->GetName() == QLatin1String("status")
             && !child->GetChildText(QStringLiteral("id")).isEmpty())
-            newest.push_back(child.get());
+            newest.push_back(child);
     }
     page.m_statuses.reserve(newest.size());
     for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
