@@ -104,8 +104,9 @@ void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, q
 }
 
 // Baseline x86-64 has no 32-bit vector multiply; a clone per instruction set lets the loop use
-// eight lanes where the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// eight lanes where the processor has them. Not under ThreadSanitizer: the clones' resolver runs
+// before its runtime is up and crashes the program while it loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "sse4.1", "default")))
 #endif
 void PremultiplyRow(std::uint32_t *pixels, int count)

@@ -46,6 +46,8 @@ public:
     static constexpr int Step = 3;
     static constexpr QRgb NameColor = 0xFF8BBBEB;
     static constexpr QRgb NoIconColor = 0x80FFFFFF;
+    // Icons are drawn this wide and high.
+    static constexpr int IconSize = 48;
 
     // Creates the fonts and measures the lines; call on the GUI thread.
     CBandRenderer();
@@ -80,8 +82,8 @@ public:
     const CAutoDeletePtrList<CSprite> &GetSprites() const { return m_Sprites; }
     CAutoDeletePtrList<CSprite> &GetSprites() { return m_Sprites; }
 
-    const int m_nIconWidth = 48;
-    const int m_nIconHeight = 48;
+    const int m_nIconWidth = IconSize;
+    const int m_nIconHeight = IconSize;
     const int m_nIconSpace = 6;
     const int m_nLineSpace = 1;
     const int m_nMargin = 3;

@@ -4,8 +4,7 @@
 #include <QEvent>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 #include <thread>
 
 #include <sys/resource.h>
@@ -13,12 +12,11 @@
 
 struct CWorkThread::ThreadState
 {
-    std::mutex lock;
-    std::condition_variable finishedChanged;
-    bool finished = false;
-    // Set by Stop when it gives up waiting or has finished: from then on the thread posts nothing
-    // and only drops its reference to this state.
-    std::atomic<bool> abandoned { false };
+    // Set by the thread once its work is done; Stop waits for it a bounded time.
+    std::promise<void> finished;
+    std::future<void> finishedFuture = finished.get_future();
+    // Once set, the thread posts nothing and touches its worker no more.
+    CStopState stop;
     std::thread thread;
     QObject *notifyWnd = nullptr;
     unsigned int notifyMsg = 0;
@@ -53,11 +51,10 @@ int CWorkThread::GetPriority() const
     return 0;
 }
 
-bool CWorkThread::IsStopRequested() const
+CStopState &CWorkThread::GetStopState()
 {
-    if (s_pCurrentState != nullptr && s_pCurrentState->abandoned)
-        return true;
-    return m_bStop;
+    static CStopState neverStopped;
+    return s_pCurrentState != nullptr ? s_pCurrentState->stop : neverStopped;
 }
 
 void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> state)
@@ -75,16 +72,14 @@ void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> s
         // An escaping exception ends the work quietly, without a completion message.
     }
 
-    std::lock_guard guard(state->lock);
-    if (!state->abandoned) {
+    state->stop.Commit([&] {
         if (completed && state->notifyWnd != nullptr)
             QCoreApplication::postEvent(state->notifyWnd,
                                         new QEvent(static_cast<QEvent::Type>(state->notifyMsg)));
         worker->m_bRunning = false;
-    }
-    state->finished = true;
-    state->finishedChanged.notify_all();
+    });
     s_pCurrentState = nullptr;
+    state->finished.set_value();
 }
 
 void CWorkThread::Stop()
@@ -92,21 +87,15 @@ void CWorkThread::Stop()
     if (!m_pThread)
         return;
     std::shared_ptr<ThreadState> state = std::move(m_pThread);
-    m_bStop = true;
+    state->stop.Request();
 
-    bool finished;
-    {
-        std::unique_lock guard(state->lock);
-        finished = state->finishedChanged.wait_for(guard, std::chrono::milliseconds(StopWaitMs),
-                                                   [&] { return state->finished; });
-        state->abandoned = true;
-    }
+    const bool finished = state->finishedFuture.wait_for(std::chrono::milliseconds(StopWaitMs))
+        == std::future_status::ready;
     if (finished)
         state->thread.join();
     else
         state->thread.detach();
 
-    m_bStop = false;
     m_bRunning = false;
     if (m_pNotifyWnd != nullptr)
         QCoreApplication::removePostedEvents(m_pNotifyWnd, static_cast<int>(m_nNotifyMsg));

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "display/StopState.h"
+
 #include <QObject>
 
 #include <atomic>
 #include <memory>
 
-// Base of every background worker: one thread running Run, stopped through m_bStop with a
-// bounded wait, optionally posting a completion event to a QObject.
+// Base of every background worker: one thread running Run, stopped through the run's stop state
+// with a bounded wait, optionally posting a completion event to a QObject.
 class CWorkThread
 {
 public:
@@ -25,12 +27,12 @@ public:
     static constexpr int StopWaitMs = 3000;
 
 protected:
-    // For Run: true once Stop has asked this thread to end. Unlike m_bStop it stays true for a
-    // thread that Stop gave up waiting for, after m_bStop was cleared for the next Start, and it
-    // answers such a thread without reading this object.
-    bool IsStopRequested() const;
+    // For Run: the stop state of the run on the calling thread. It belongs to that run alone: a
+    // thread Stop gave up waiting for still finds it set after the next Start. Off a worker thread
+    // (a test calling the work directly) it is a state nothing ever sets.
+    static CStopState &GetStopState();
+    bool IsStopRequested() const { return GetStopState().IsSet(); }
 
-    std::atomic<bool> m_bStop { false };
     std::atomic<bool> m_bRunning { false };
     QObject *m_pNotifyWnd = nullptr;
     unsigned int m_nNotifyMsg = 0;

@@ -54,6 +54,13 @@ size_t WriteCallback(char *data, size_t size, size_t count, void *user)
     return length;
 }
 
+bool MayStandInUrl(unsigned char byte)
+{
+    if (byte <= 0x20 || byte >= 0x7F)
+        return false;
+    return std::strchr("\"<>\\^`{|}", byte) == nullptr;
+}
+
 void GlobalInit()
 {
     static std::once_flag once;
@@ -75,8 +82,13 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
         return false;
     }
 
-    const std::string url8 = WideToUtf8(url);
+    const std::string url8 = EscapeUrl(WideToUtf8(url));
     curl_easy_setopt(easy, CURLOPT_URL, url8.c_str());
+    // The request carries no header of its own; an empty value keeps libcurl's Accept out too.
+    curl_slist *headers = curl_slist_append(nullptr, "Accept:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    // Leaving a stopped request must not wait for a host name lookup that hangs.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     // A URL taken from an answer must not reach local files or other protocols.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -119,6 +131,7 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
     // The query carries the signature and the token: never logged. Nor is a text that is no
     // absolute URL, as its query cannot be told from the rest.
     const QUrl parsed(url);
@@ -151,11 +164,12 @@ bool WriteAll(int fd, const char *data, std::size_t length)
 
 } // namespace
 
-bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop)
+bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop,
+              std::size_t maxBytes)
 {
     output.clear();
     CTransfer transfer;
-    transfer.m_nMaxBytes = FetchUrlMaxBytes;
+    transfer.m_nMaxBytes = maxBytes;
     transfer.m_fnPiece = [&](const char *data, std::size_t length) {
         // The body is taken as text: a zero byte ends what is kept of its piece.
         const void *zero = std::memchr(data, 0, length);
@@ -179,6 +193,29 @@ bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop)
     transfer.m_fnPiece
         = [fd](const char *data, std::size_t length) { return WriteAll(fd, data, length); };
     return Perform(url, transfer, stop);
+}
+
+std::string EscapeUrl(std::string_view url)
+{
+    // The path starts at the first '/', '?' or '#' after the "//" of the authority.
+    const std::size_t authority = url.find("//");
+    const std::size_t pathStart = url.find_first_of(
+        "/?#", authority == std::string_view::npos ? 0 : authority + 2);
+    std::string escaped(url.substr(0, pathStart));
+    if (pathStart == std::string_view::npos)
+        return escaped;
+    static const char Hex[] = "0123456789ABCDEF";
+    for (const char c : url.substr(pathStart)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (MayStandInUrl(byte)) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += Hex[byte >> 4];
+            escaped += Hex[byte & 0x0F];
+        }
+    }
+    return escaped;
 }
 
 QString Utf8ToWide(std::string_view text)

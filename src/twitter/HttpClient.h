@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,16 +11,23 @@
 // The optional stop flag is the calling worker's; once it is set the request in flight is
 // abandoned within about 100 ms and the call fails.
 
-// Body as text: a zero byte cuts the piece it arrives in. True when a non-empty piece arrived.
-bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop = nullptr);
+// Bodies larger than these fail instead of exhausting memory or disk.
+inline constexpr std::size_t FetchUrlMaxBytes = 32u * 1024 * 1024;
+inline constexpr std::size_t FetchUrlToFileMaxBytes = 8u * 1024 * 1024;
+
+// Body as text: a zero byte cuts the piece it arrives in. True when a non-empty piece arrived;
+// false for a body larger than maxBytes.
+bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop = nullptr,
+              std::size_t maxBytes = FetchUrlMaxBytes);
 
 // Writes the body at the current position of fd, an open writable descriptor the caller owns
 // and closes. True when a non-empty piece was written and no write failed.
 bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop = nullptr);
 
-// Bodies larger than these fail instead of exhausting memory or disk.
-inline constexpr std::size_t FetchUrlMaxBytes = 32u * 1024 * 1024;
-inline constexpr std::size_t FetchUrlToFileMaxBytes = 8u * 1024 * 1024;
+// The URL with each byte a URL may not hold (space, control, non-ASCII, and "<>\^`{|}) escaped
+// as %XX from the path on; the scheme and host, '%' and everything else stay as they are. URLs
+// taken from answers (an icon's address with a raw space) are fetched this way.
+std::string EscapeUrl(std::string_view url);
 
 // Invalid UTF-8 becomes U+FFFD; embedded zero bytes are converted like any other.
 QString Utf8ToWide(std::string_view text);

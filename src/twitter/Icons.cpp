@@ -1,5 +1,7 @@
 #include "twitter/Icons.h"
 
+#include "display/BandRenderer.h"
+#include "display/StopState.h"
 #include "twitter/HttpClient.h"
 
 #include <QFile>
@@ -46,11 +48,19 @@ void CIcons::SetFolder(const QString &folder)
         m_strFolder += u'/';
 }
 
-const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
-                              const std::atomic<bool> *stop)
+std::size_t CIcons::GetCount() const
 {
-    if (const QImage *cached = m_images.Lookup(userId))
-        return cached;
+    std::lock_guard guard(m_lock);
+    return m_images.GetCount();
+}
+
+const QImage *CIcons::GetIcon(const QString &userId, const QString &url, CStopState *stop)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (const QImage *cached = m_images.Lookup(userId))
+            return cached;
+    }
 
     const QString extension = FindExtension(url);
     if (m_strFolder.isEmpty() || IsUnsafeName(userId) || IsUnsafeName(extension))
@@ -64,19 +74,28 @@ const QImage *CIcons::GetIcon(const QString &userId, const QString &url,
     if (fd < 0)
         return nullptr;
     try {
-        FetchUrlToFile(url, fd, stop);
+        FetchUrlToFile(url, fd, stop != nullptr ? &stop->Flag() : nullptr);
     } catch (...) {
         close(fd);
         return nullptr;
     }
     close(fd);
-    if (stop != nullptr && *stop)
+    if (stop != nullptr && stop->IsSet())
         return nullptr;
 
     std::unique_ptr<QImage> image = DecodeFile(path);
     if (!image)
         return nullptr;
-    return m_images.SetAt(userId, std::move(image));
+    const QImage *stored = nullptr;
+    const auto store = [&] {
+        std::lock_guard guard(m_lock);
+        stored = m_images.SetAt(userId, std::move(image));
+    };
+    if (stop != nullptr)
+        stop->Commit(store);
+    else
+        store();
+    return stored;
 }
 
 std::unique_ptr<QImage> CIcons::DecodeFile(const QString &path)
@@ -87,13 +106,19 @@ std::unique_ptr<QImage> CIcons::DecodeFile(const QString &path)
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(DecodeLimitMb);
-    auto image = std::make_unique<QImage>();
-    if (!reader.read(image.get()))
+    QImage decoded;
+    if (!reader.read(&decoded))
         return nullptr;
-    return image;
+    // Kept at the size the band draws, not at the size the sender uploaded.
+    const int size = CBandRenderer::IconSize;
+    if (decoded.size() == QSize(size, size))
+        return std::make_unique<QImage>(std::move(decoded));
+    return std::make_unique<QImage>(
+        decoded.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void CIcons::Clear()
 {
+    std::lock_guard guard(m_lock);
     m_images.RemoveAll();
 }

@@ -5,13 +5,16 @@
 #include <QImage>
 #include <QString>
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
-// The senders' profile icons, downloaded once per user into the icon folder and kept decoded for
-// the rest of the run. Used from the poller thread only; Clear runs at shutdown once the poller
-// is gone.
+class CStopState;
+
+// The senders' profile icons, downloaded once per user into the icon folder and kept, at the size
+// the band draws them, for the rest of the run. Asked from the poller thread; a poller run that
+// Stop gave up on may still be inside a download while the next run asks, so the map has a lock.
+// Clear runs at shutdown once the poller is gone.
 class CIcons
 {
 public:
@@ -23,12 +26,11 @@ public:
 
     // The cached icon of userId, or the image at url downloaded and decoded now; null when it
     // cannot be had (failures are not remembered). The cache keeps ownership until Clear. stop is
-    // the calling worker's stop flag: once set, a download in flight is abandoned.
-    const QImage *GetIcon(const QString &userId, const QString &url,
-                          const std::atomic<bool> *stop = nullptr);
+    // the calling run's: once set, a download in flight is abandoned and nothing is stored.
+    const QImage *GetIcon(const QString &userId, const QString &url, CStopState *stop = nullptr);
     void Clear();
 
-    std::size_t GetCount() const { return m_images.GetCount(); }
+    std::size_t GetCount() const;
 
     // The text of url from its last '.' on, unless a '\' or a space follows that '.'.
     static QString FindExtension(const QString &url);
@@ -38,7 +40,8 @@ public:
     // The folder ending with '/', or empty.
     const QString &GetFolder() const { return m_strFolder; }
 
-    // The image in the file, its format told by its content; null when it does not decode.
+    // The image in the file, its format told by its content, scaled to the band's icon size;
+    // null when it does not decode.
     static std::unique_ptr<QImage> DecodeFile(const QString &path);
 
     // A picture that would decode to more than this is refused (a decompression bomb).
@@ -47,6 +50,8 @@ public:
 private:
     CIcons() = default;
 
+    // Guards m_images; never held across a download or a decode.
+    mutable std::mutex m_lock;
     CAutoDeletePtrStringMap<QImage> m_images;
     QString m_strFolder;
 };

@@ -113,6 +113,9 @@ void CStatusPopThread::Poll()
         screenName = WideToUtf8(settings.GetScreenName());
     }
 
+    // The fields below are written only through this run's stop state: a run that Stop gave up
+    // on writes none of them, as this poller may be gone or running again by then.
+    CStopState &stop = GetStopState();
     const std::shared_ptr<const CAppConfig> config = m_configs.Get();
     LogRound(*config, home, mention, listIds, !token.empty());
     // Without a usable configuration a request would go to no server of the user's choosing.
@@ -120,19 +123,19 @@ void CStatusPopThread::Poll()
         return;
     const std::string restBase = config->GetRestBase();
     if (home)
-        FetchTimeline(m_bStop, *config, Endpoints::HomeTimeline(restBase), m_strHomeSinceId, token,
+        FetchTimeline(stop, *config, Endpoints::HomeTimeline(restBase), m_strHomeSinceId, token,
                       tokenSecret);
-    if (IsStopRequested())
+    if (stop.IsSet())
         return;
     if (mention)
-        FetchTimeline(m_bStop, *config, Endpoints::Mentions(restBase), m_strMentionSinceId, token,
+        FetchTimeline(stop, *config, Endpoints::Mentions(restBase), m_strMentionSinceId, token,
                       tokenSecret);
     for (const QString &listId : listIds) {
-        if (IsStopRequested())
+        if (stop.IsSet())
             return;
         const std::string url = Endpoints::ListStatuses(restBase, screenName, WideToUtf8(listId));
         QString since = m_mapListSinceId.value(listId);
-        FetchTimeline(m_bStop, *config, url, since, token, tokenSecret);
-        m_mapListSinceId.insert(listId, since);
+        FetchTimeline(stop, *config, url, since, token, tokenSecret);
+        stop.Commit([&] { m_mapListSinceId.insert(listId, since); });
     }
 }

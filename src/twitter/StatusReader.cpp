@@ -1,51 +1,23 @@
 #include "twitter/StatusReader.h"
 
+#include "display/StopState.h"
 #include "display/Tweets.h"
-#include "platform/IntegerReader.h"
 #include "twitter/AppConfig.h"
 #include "twitter/HttpClient.h"
 #include "twitter/Icons.h"
 #include "twitter/OAuth.h"
+#include "twitter/TweetText.h"
 #include "twitter/XmlParser.h"
 
 #include <QUrl>
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPoll, "corvane.poll", QtWarningMsg)
 
 namespace {
-
-// Large enough to tell "beyond Unicode" from anything valid, small enough never to overflow.
-constexpr std::int64_t ReferenceCeiling = 0x7FFFFFFF;
-
-// The value of the reference body (the text between "&#" and ';'): decimal read the way wcstol
-// reads it, or hexadecimal digits alone after an 'x'.
-std::int64_t ReferenceValue(QStringView body)
-{
-    const auto isSpace = [](char32_t c) { return QChar::isSpace(c); };
-    if (!body.isEmpty() && (body[0] == u'x' || body[0] == u'X'))
-        return ReadInteger(body.mid(1), 16, nullptr, ReferenceCeiling).m_nValue;
-    return ReadInteger(body, 10, isSpace, ReferenceCeiling).m_nValue;
-}
-
-void AppendReference(QString &result, std::int64_t value)
-{
-    // 0, surrogate halves and values beyond Unicode are not characters: dropped, so they can
-    // neither end the text early nor leave a broken surrogate behind.
-    if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return;
-    const auto codePoint = static_cast<char32_t>(value);
-    if (QChar::requiresSurrogates(codePoint)) {
-        result += QChar(QChar::highSurrogate(codePoint));
-        result += QChar(QChar::lowSurrogate(codePoint));
-    } else {
-        result += QChar(static_cast<char16_t>(codePoint));
-    }
-}
 
 // An error document (<hash><error>...</error></hash>) says why a request was refused.
 QString DescribeOtherAnswer(const CXmlParser &parser)
@@ -64,36 +36,6 @@ QString DescribeOtherAnswer(const CXmlParser &parser)
 }
 
 } // namespace
-
-QString DecodeTweetText(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] == u'&' && i + 1 < text.size() && text[i + 1] == u'#') {
-            const qsizetype bodyStart = i + 2;
-            qsizetype end = text.indexOf(u';', bodyStart);
-            if (end < 0)
-                end = text.size();
-            const QStringView body = QStringView(text).mid(bodyStart, end - bodyStart);
-            AppendReference(result, ReferenceValue(body));
-            i = end + 1;
-            continue;
-        }
-        result += text[i];
-        ++i;
-    }
-
-    if (const qsizetype zero = result.indexOf(QChar(0)); zero >= 0)
-        result.truncate(zero);
-    result.remove(u'\r');
-    result.remove(u'\n');
-    result.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    result.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    result.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    result.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    return result;
-}
 
 CStatusPage ReadStatuses(const QString &document)
 {
@@ -115,12 +57,19 @@ CStatusPage ReadStatuses(const QString &document)
             page.m_strProblem = DescribeOtherAnswer(parser);
         return page;
     }
-    // The newest status comes first; walking backwards gives the oldest first.
-    for (auto it = statuses->m_children.end(); it != statuses->m_children.begin();) {
-        --it;
+    // The newest come first. A status without an id is passed over: nothing could keep it from
+    // coming back at every poll.
+    std::vector<const CXmlParser *> newest;
+    for (const CXmlParser *child : statuses->m_children) {
+        if (newest.size() == MaxStatusesPerAnswer)
+            break;
+        if (child->GetName() == QLatin1String("status")
+            && !child->GetChildText(QStringLiteral("id")).isEmpty())
+            newest.push_back(child);
+    }
+    page.m_statuses.reserve(newest.size());
+    for (auto it = newest.rbegin(); it != newest.rend(); ++it) {
         const CXmlParser &status = **it;
-        if (status.GetName() != QLatin1String("status"))
-            continue;
         CStatus read;
         if (const CXmlParser *user = status.FindChild(QStringLiteral("user"))) {
             read.m_bHasUser = true;
@@ -159,32 +108,34 @@ bool IsNewerId(const QString &id, const QString &sinceId)
     return newer.compare(older) > 0;
 }
 
-std::size_t QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
+std::size_t QueueStatuses(CStopState &stop, const std::vector<CStatus> &statuses,
                           QString &sinceId)
 {
     CIcons &icons = CIcons::GetInstance();
     CTweets &queue = CTweets::GetInstance();
     std::size_t queued = 0;
     for (const CStatus &status : statuses) {
-        if (stop)
+        if (stop.IsSet())
             return queued;
         auto tweet = std::make_unique<CTweet>();
         tweet->m_strName = status.m_strName;
+        tweet->m_strText = status.m_strText;
         if (status.m_bHasUser)
             tweet->m_pImage = icons.GetIcon(status.m_strUserId, status.m_strIconUrl, &stop);
         // A stop during the icon download abandons it; the status is left for the next request
         // rather than shown without its icon.
-        if (stop)
+        const bool pushed = stop.Commit([&] {
+            sinceId = status.m_strId;
+            queue.Push(std::move(tweet));
+        });
+        if (!pushed)
             return queued;
-        sinceId = status.m_strId;
-        tweet->m_strText = status.m_strText;
-        queue.Push(std::move(tweet));
         ++queued;
     }
     return queued;
 }
 
-void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
+void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string &url,
                    QString &sinceId, const std::string &token, const std::string &tokenSecret)
 {
     std::vector<std::string> params;
@@ -196,12 +147,15 @@ void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, cons
     // The path alone: the query carries the signature and the token.
     const QString path = QUrl(QString::fromStdString(url)).path();
     std::string body;
-    if (!FetchUrl(signedUrl, body, &stop)) {
+    if (!FetchUrl(signedUrl, body, &stop.Flag(), MaxTimelineBytes)) {
         qCDebug(lcPoll).noquote() << path << "no answer";
         return;
     }
-    CStatusPage page = ReadStatuses(Utf8ToWide(body));
-    body.clear();
+    QString document = Utf8ToWide(body);
+    // Released before the tree is built: a large answer must not be held three times over.
+    std::string().swap(body);
+    CStatusPage page = ReadStatuses(document);
+    document = QString();
     // Some servers ignore since_id and answer statuses already shown: each is shown once.
     std::erase_if(page.m_statuses,
                   [&](const CStatus &status) { return !IsNewerId(status.m_strId, sinceId); });

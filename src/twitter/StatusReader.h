@@ -3,12 +3,19 @@
 #include <QLoggingCategory>
 #include <QString>
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 class CAppConfig;
+class CStopState;
+
+// The most statuses one timeline answer can hold (the API's largest count); an answer that holds
+// more is read no further, so a hostile one cannot fill the display queue.
+inline constexpr std::size_t MaxStatusesPerAnswer = 200;
+// So many statuses come to a few MiB at most. A larger answer is refused: the reader's tree of
+// a body full of empty elements takes about fifteen times the body's size.
+inline constexpr std::size_t MaxTimelineBytes = 8u * 1024 * 1024;
 
 // Off unless enabled: each poll's timelines, what each answer gave and why it gave nothing.
 Q_DECLARE_LOGGING_CATEGORY(lcPoll)
@@ -17,7 +24,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcPoll)
 struct CStatus
 {
     QString m_strId;
-    // Decoded for the band (DecodeTweetText).
+    // Decoded for the band (DecodeTweetText in TweetText.h).
     QString m_strText;
     // False when the status carries no user; the name, user id and icon URL are then empty.
     bool m_bHasUser = false;
@@ -37,9 +44,10 @@ struct CStatusPage
     QString m_strProblem;
 };
 
-// Reads a statuses answer: the "status" elements under the root's "statuses" (or under
-// "statuses_list"/"statuses", as servers like GNU social send a list timeline), oldest first.
-// A document cut short yields the statuses read before the cut; anything else yields none.
+// Reads a statuses answer: the newest MaxStatusesPerAnswer "status" elements with an id under
+// the root's "statuses" (or under "statuses_list"/"statuses", as servers like GNU social send a
+// list timeline), oldest first. A document cut short yields the statuses read before the cut;
+// anything else yields none.
 CStatusPage ReadStatuses(const QString &document);
 
 // Whether the status id is newer than sinceId, both read as decimal numbers of any length. An
@@ -48,16 +56,13 @@ bool IsNewerId(const QString &id, const QString &sinceId);
 
 // Pushes statuses onto the display queue in their order, each with its sender's icon, and gives
 // how many it pushed. sinceId becomes the id of the last status pushed. stop is the calling
-// worker's stop flag: it abandons an icon download and ends the walk before the next status.
-std::size_t QueueStatuses(const std::atomic<bool> &stop, const std::vector<CStatus> &statuses,
-                   QString &sinceId);
+// run's: it abandons an icon download and ends the walk; once it is set, neither the queue nor
+// sinceId is written.
+std::size_t QueueStatuses(CStopState &stop, const std::vector<CStatus> &statuses,
+                          QString &sinceId);
 
 // Requests one timeline (url: absolute, no query) with since_id when sinceId is known, reads the
 // answer and queues its statuses newer than sinceId. A failed request or an answer without such
 // statuses leaves sinceId alone.
-void FetchTimeline(const std::atomic<bool> &stop, const CAppConfig &config, const std::string &url,
+void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string &url,
                    QString &sinceId, const std::string &token, const std::string &tokenSecret);
-
-// Prepares a status text for the band: numeric character references, line breaks removed, and a
-// second round of the markup escapes (the text arrives escaped twice).
-QString DecodeTweetText(const QString &text);

@@ -24,5 +24,5 @@ bool CAuthorizationWaitDlg::RunStep(QWidget *parent, const CAuthorization::Step 
 
 void CAuthorizationWaitDlg::Work()
 {
-    m_fnStep(m_bStop);
+    m_fnStep(GetStopState().Flag());
 }

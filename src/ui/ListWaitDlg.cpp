@@ -1,5 +1,6 @@
 #include "ui/ListWaitDlg.h"
 
+#include "display/StopState.h"
 #include "platform/Texts.h"
 #include "settings/Settings.h"
 #include "twitter/AppConfigStore.h"
@@ -35,9 +36,14 @@ void CListWaitDlg::FetchLists()
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
         return;
-    if (std::optional<CItems> lists =
-            ::FetchLists(m_bStop, *config, screenName, token, tokenSecret)) {
-        m_lists = std::move(*lists);
-        m_bFetched = true;
+    CStopState &stop = GetStopState();
+    std::optional<CItems> lists =
+        ::FetchLists(stop.Flag(), *config, screenName, token, tokenSecret);
+    // A run that Stop gave up on leaves the dialog alone: it may be gone by then.
+    if (lists) {
+        stop.Commit([&] {
+            m_lists = std::move(*lists);
+            m_bFetched = true;
+        });
     }
 }

@@ -68,7 +68,7 @@ void CMessageDlg::SetVertPos(int percent)
 
 void CMessageDlg::Run()
 {
-    m_Renderer.Run(m_bStop, m_bStarted, *this);
+    m_Renderer.Run(GetStopState().Flag(), m_bStarted, *this);
 }
 
 void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)

@@ -24,7 +24,7 @@ public:
     void reject() override;
 
 protected:
-    // The work, on the worker thread. It ends soon once m_bStop is set.
+    // The work, on the worker thread. It ends soon once its run's stop state is set.
     virtual void Work() = 0;
 
     bool event(QEvent *event) override;

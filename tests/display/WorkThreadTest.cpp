@@ -55,8 +55,8 @@ public:
     ~CTestWorker() override { Stop(); }
 
     void Run() override { m_work(*this); }
-    bool StopFlag() const { return m_bStop; }
-    bool StopRequested() const { return IsStopRequested(); }
+    // For the work: the stop state of the run it is part of.
+    CStopState &RunStop() { return GetStopState(); }
 
 private:
     std::function<void(CTestWorker &)> m_work;
@@ -96,7 +96,7 @@ TEST(WorkThreadTest, StartTwiceLeavesOneThread)
         const int now = ++active;
         if (now > mostActive)
             mostActive = now;
-        while (!self.StopFlag())
+        while (!self.RunStop().IsSet())
             std::this_thread::sleep_for(1ms);
         --active;
     });
@@ -148,7 +148,7 @@ TEST(WorkThreadTest, DestroyingARunningWorkerStopsIt)
 {
     auto sawStop = std::make_shared<std::atomic<bool>>(false);
     auto worker = std::make_unique<CTestWorker>([sawStop](CTestWorker &self) {
-        while (!self.StopFlag())
+        while (!self.RunStop().IsSet())
             std::this_thread::sleep_for(1ms);
         *sawStop = true;
     });
@@ -189,32 +189,64 @@ TEST(WorkThreadTest, StopGivesUpOnWorkThatIgnoresTheFlag)
     EXPECT_EQ(receiver.Deliver(), 0);
 }
 
-// After Stop gave up, m_bStop is cleared for the next Start; the thread left behind must still
-// learn that it is to end.
-TEST(WorkThreadTest, ThreadLeftBehindStillSeesTheStopRequest)
+// The thread Stop gave up on still finds its run's request set while the next run on the same
+// object starts with a fresh one, and nothing it commits after Stop began is written.
+TEST(WorkThreadTest, ThreadLeftBehindKeepsItsOwnStopRequest)
 {
     auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto committedLate = std::make_shared<std::atomic<bool>>(false);
     std::atomic<int> runs { 0 };
-    CTestWorker worker([&runs, ended](CTestWorker &self) {
+    std::atomic<bool> secondRunStartedStopped { true };
+    CTestWorker worker([&runs, &secondRunStartedStopped, ended, committedLate](CTestWorker &self) {
+        CStopState &stop = self.RunStop();
         if (++runs > 1) {
-            while (!self.StopRequested())
+            secondRunStartedStopped = stop.IsSet();
+            while (!stop.IsSet())
                 std::this_thread::sleep_for(1ms);
             return;
         }
+        // Only the stack and the run's state from here on.
         std::this_thread::sleep_for(3500ms);
-        while (!self.StopRequested())
+        while (!stop.IsSet())
             std::this_thread::sleep_for(1ms);
+        stop.Commit([committedLate] { *committedLate = true; });
         *ended = true;
     });
     worker.Start();
     worker.Stop();
-    EXPECT_FALSE(worker.StopFlag());
     // A new run on the same object, while the old thread is still asleep.
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return runs == 2; }));
     EXPECT_TRUE(WaitFor([&] { return ended->load(); }));
+    EXPECT_FALSE(secondRunStartedStopped);
+    EXPECT_FALSE(*committedLate);
     EXPECT_TRUE(worker.IsRunning());
     worker.Stop();
+}
+
+// Stop waits for a commit in progress, so what a commit writes is whole and none comes after.
+TEST(WorkThreadTest, StopWaitsForACommitInProgress)
+{
+    std::atomic<bool> inCommit { false };
+    std::atomic<int> written { 0 };
+    std::atomic<int> commitsAfterStop { 0 };
+    CTestWorker worker([&](CTestWorker &self) {
+        CStopState &stop = self.RunStop();
+        stop.Commit([&] {
+            inCommit = true;
+            std::this_thread::sleep_for(300ms);
+            ++written;
+        });
+        while (!stop.IsSet())
+            std::this_thread::sleep_for(1ms);
+        if (stop.Commit([&] { ++written; }))
+            ++commitsAfterStop;
+    });
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return inCommit.load(); }));
+    worker.Stop();
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(commitsAfterStop, 0);
 }
 
 }

@@ -243,6 +243,26 @@ TEST_F(HttpClientTest, RequestCarriesPathQueryAndAgentOnly)
     const QJsonObject query = request.value("query").toObject();
     EXPECT_EQ(query.value("since_id").toString(), "5");
     EXPECT_EQ(query.value("q").toString(), "a b&c");
+    // What any request must carry, and nothing of our own: no Accept either.
+    QStringList headers;
+    for (const QJsonValue header : request.value("headers").toArray())
+        headers << header.toArray().at(0).toString();
+    EXPECT_EQ(headers, QStringList({ "Host", "User-Agent" }));
+}
+
+// An address taken from an answer may hold a raw space; it is escaped, not refused.
+TEST_F(HttpClientTest, BytesAUrlMayNotHoldAreEscaped)
+{
+    ASSERT_GE(m_sim.SetFault("/echo/*", "status", { { "status", 200 }, { "body", "ok" } }), 0);
+    std::string body;
+    ASSERT_TRUE(FetchUrl(m_sim.Url(QString::fromUtf8("/echo/a b\"<\xC3\xA9>%41?q=x y")), body));
+    EXPECT_EQ(body, "ok");
+
+    const QJsonArray requests = m_sim.Requests("/echo/*");
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject request = requests[0].toObject();
+    EXPECT_EQ(request.value("path").toString(), "/echo/a%20b%22%3C%C3%A9%3E%41");
+    EXPECT_EQ(request.value("query").toObject().value("q").toString(), "x y");
 }
 
 TEST_F(HttpClientTest, OnlyWebSchemesAreFetched)

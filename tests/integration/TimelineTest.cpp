@@ -1,3 +1,4 @@
+#include "display/StopState.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
 #include "integration/SimConfig.h"
@@ -153,7 +154,7 @@ protected:
 
     void FetchHome(QString &sinceId, const std::string &tokenSecret = std::string())
     {
-        FetchTimeline(m_bStop, m_config, m_strHomeUrl, sinceId, m_strToken,
+        FetchTimeline(m_stop, m_config, m_strHomeUrl, sinceId, m_strToken,
                       tokenSecret.empty() ? m_strTokenSecret : tokenSecret);
     }
 
@@ -175,7 +176,7 @@ protected:
     std::string m_strToken;
     std::string m_strTokenSecret;
     std::string m_strHomeUrl;
-    std::atomic<bool> m_bStop { false };
+    CStopState m_stop;
 };
 
 TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
@@ -220,6 +221,56 @@ TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
     const QString folder = m_icons.Folder();
     EXPECT_TRUE(QFileInfo::exists(folder + hanako["id"].toString() + QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(folder + taro["id"].toString() + QStringLiteral(".png")));
+}
+
+// An icon address with a raw space is fetched escaped, as the request could not be sent otherwise.
+TEST_F(TimelineTest, IconAddressWithARawSpaceIsFetched)
+{
+    QJsonObject spaced = User(QStringLiteral("106"), QStringLiteral("spaced"));
+    const QString path = QStringLiteral("/profile_images/%1/a").arg(spaced["id"].toString());
+    spaced["profile_image_url"] = m_sim.Url(path + QStringLiteral(" b_normal.png"));
+    ASSERT_EQ(m_sim.AddStatuses("home", QJsonArray { QJsonObject { { "text", "x" },
+                                                                   { "user", spaced } } })
+                  .size(),
+              1);
+    QString sinceId;
+    FetchHome(sinceId);
+
+    const std::vector<QueuedTweet> tweets = DrainQueue();
+    ASSERT_EQ(tweets.size(), 1u);
+    EXPECT_NE(tweets[0].image, nullptr);
+    const QJsonArray requests = m_sim.Requests(QStringLiteral("/profile_images/*"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].toObject()["path"].toString(), path + QStringLiteral("%20b_normal.png"));
+}
+
+// An answer padded with many statuses queues at most what one answer can hold, statuses without
+// an id, which would come back at every poll, not at all, and an answer larger than a timeline
+// can be nothing.
+TEST_F(TimelineTest, LargeAnswersQueueAtMostOneAnswersWorth)
+{
+    const char *const withId = "<status><id>7</id><text>x</text></status>";
+    const struct
+    {
+        const char *name;
+        double mb;
+        const char *fill;
+        std::size_t queued;
+    } cases[] = {
+        { "empty statuses", 4, "<status/>", 0 },
+        { "statuses with an id", 4, withId, MaxStatusesPerAnswer },
+        { "more than a timeline answer can be", 32, withId, 0 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(m_sim.ClearFaults());
+        ASSERT_GE(m_sim.SetFault(QStringLiteral("/1/statuses/home_timeline.xml"),
+                                 QStringLiteral("large"),
+                                 { { "mb", c.mb }, { "fill", QString::fromLatin1(c.fill) } }),
+                  0);
+        QString sinceId;
+        FetchHome(sinceId);
+        EXPECT_EQ(DrainQueue().size(), c.queued) << c.name;
+    }
 }
 
 TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
@@ -289,7 +340,7 @@ TEST_F(TimelineTest, StopDuringTheWalkQueuesNothingFurther)
         std::this_thread::sleep_for(10ms);
         hanging = !m_sim.Requests(QStringLiteral("/hanging/*")).isEmpty();
     }
-    m_bStop = true;
+    m_stop.Request();
     fetch.join();
     ASSERT_TRUE(hanging);
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,17 @@ TEST(IconsDecodeTest, FormatComesFromContentWithinTheAllocationLimit)
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->size(), QSize(48, 48));
     EXPECT_EQ(icon->pixelColor(10, 10), QColor(200, 60, 30));
+
+    // Kept at the size the band draws, whatever size was uploaded.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QImage large(400, 300, QImage::Format_RGB32);
+    large.fill(QColor(30, 90, 200));
+    ASSERT_TRUE(large.save(temp.filePath(QStringLiteral("large.png"))));
+    const std::unique_ptr<QImage> scaled = CIcons::DecodeFile(temp.filePath(QStringLiteral("large.png")));
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->size(), QSize(48, 48));
+    EXPECT_EQ(scaled->pixelColor(24, 24), QColor(30, 90, 200));
 
     // A few kilobytes that claim 3000 x 3000 pixels.
     EXPECT_EQ(CIcons::DecodeFile(data + QStringLiteral("icon-bomb.png")), nullptr);

@@ -1,71 +1,8 @@
 #include "twitter/StatusReader.h"
-#include "twitter/XmlParser.h"
 
 #include "TestData.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct DecodeCase
-{
-    const char *name;
-    QString input;
-    QString expected;
-};
-
-QString Utf16(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
-
-TEST(DecodeTweetTextTest, Table)
-{
-    const DecodeCase cases[] = {
-        { "decimal reference", u"&#12354;"_qs, Utf16(u"\u3042") },
-        { "reference inside text", u"a&#65;b"_qs, u"aAb"_qs },
-        { "hexadecimal reference", u"&#x3042;&#X41;"_qs, Utf16(u"\u3042A") },
-        { "emoji above 0xFFFF, decimal", u"&#128512;!"_qs, Utf16(u"\U0001F600!") },
-        { "emoji above 0xFFFF, hexadecimal", u"&#x1f600;"_qs, Utf16(u"\U0001F600") },
-        { "reference to 0 is dropped, the text goes on", u"a&#0;b"_qs, u"ab"_qs },
-        { "reference without digits reads as 0", u"a&#;b&#x;c"_qs, u"abc"_qs },
-        { "surrogate half is dropped", u"a&#55357;b"_qs, u"ab"_qs },
-        { "beyond Unicode is dropped", u"a&#1114112;b&#99999999999999;c"_qs, u"abc"_qs },
-        { "negative is dropped", u"a&#-65;b"_qs, u"ab"_qs },
-        { "leading space and sign as in wcstol", u"&# +65;"_qs, u"A"_qs },
-        { "characters after the digits are skipped", u"&#65xyz;B"_qs, u"AB"_qs },
-        { "reference without ';' runs to the end", u"x&#66"_qs, u"xB"_qs },
-        { "ampersand without '#'", u"a & b &c"_qs, u"a & b &c"_qs },
-        { "line breaks removed, words joined", u"one\r\ntwo\nthree\r"_qs, u"onetwothree"_qs },
-        { "markup escapes decoded", u"&lt;b&gt; &quot;q&quot;"_qs, u"<b> \"q\""_qs },
-        { "&amp; decoded once here", u"&amp;amp;"_qs, u"&amp;"_qs },
-        { "&lt; replaced before &amp;", u"&amp;lt;"_qs, u"&lt;"_qs },
-        { "reference made of escapes is not read", u"&amp;#65;"_qs, u"&#65;"_qs },
-        { "literal zero ends the text", QString::fromUtf16(u"ab\0cd", 5), u"ab"_qs },
-        { "empty", QString(), QString() },
-    };
-    for (const DecodeCase &c : cases)
-        EXPECT_EQ(DecodeTweetText(c.input), c.expected) << c.name;
-}
-
-// The reader decodes the document's escapes once and DecodeTweetText once more.
-TEST(DecodeTweetTextTest, DocumentEscapesAreDecodedTwice)
-{
-    const DecodeCase cases[] = {
-        { "&amp;amp; ends as &", u"&amp;amp;"_qs, u"&"_qs },
-        { "&amp;lt; ends as <", u"&amp;lt;3"_qs, u"<3"_qs },
-        { "escaped numeric reference", u"&amp;#12354;"_qs, Utf16(u"\u3042") },
-    };
-    for (const DecodeCase &c : cases) {
-        CXmlParser document;
-        ASSERT_TRUE(document.Load(u"<status><text>"_qs + c.input + u"</text></status>"_qs));
-        const CXmlParser *status = document.FindChild(u"status"_qs);
-        ASSERT_NE(status, nullptr);
-        EXPECT_EQ(DecodeTweetText(status->GetChildText(u"text"_qs)), c.expected) << c.name;
-    }
-}
-
-} // namespace
 
 namespace {
 
@@ -91,14 +28,14 @@ TEST(ReadStatusesTest, Fixtures)
           { u"22733012345|user|kenji_s|1405452|"
             "http://a0.example.com/profile_images/1405452/kenji_normal.png|"
             "Morning run done.Coffee next"_qs,
-            Utf16(u"22733012399|user|maral|1401881|"
+            QString::fromUtf16(u"22733012399|user|maral|1401881|"
                   "http://a0.example.com/profile_images/1401881/mara_normal.jpg|"
                   "RT @kenji_s: <3 雨 & 傘 \u3042") },
           u"22733012399"_qs },
-        { "root found in any case; other names, other cases and missing parts skipped",
+        { "root found in any case; other names, other cases, statuses without id and missing "
+          "parts skipped",
           "statuses-odd-elements.xml",
-          { u"301|user|carol|7||oldest"_qs, u"|user|bob|8||no id"_qs,
-            u"303|no user||||newest, no user"_qs },
+          { u"301|user|carol|7||oldest"_qs, u"303|no user||||newest, no user"_qs },
           u"303"_qs },
         { "a document cut inside a status yields what was read; an unclosed text reads empty",
           "truncated_timeline.xml",
@@ -135,6 +72,23 @@ TEST(ReadStatusesTest, BodiesWithoutStatuses)
         EXPECT_TRUE(page.m_statuses.empty()) << body.toStdString();
         EXPECT_TRUE(page.m_strNewSinceId.isEmpty()) << body.toStdString();
     }
+}
+
+// More statuses than an answer can hold: only the newest are read. Statuses without an id, however
+// many, are none.
+TEST(ReadStatusesTest, AtMostTheNewestStatusesAnAnswerCanHold)
+{
+    const int count = static_cast<int>(MaxStatusesPerAnswer) + 50;
+    QString document = u"<statuses>"_qs + u"<status/>"_qs.repeated(1000);
+    for (int id = count; id >= 1; --id)
+        document += u"<status><id>%1</id><text>t%1</text></status><status/>"_qs.arg(id);
+    document += u"</statuses>"_qs;
+
+    const CStatusPage page = ReadStatuses(document);
+    ASSERT_EQ(page.m_statuses.size(), MaxStatusesPerAnswer);
+    EXPECT_EQ(page.m_statuses.front().m_strId, QString::number(count - MaxStatusesPerAnswer + 1));
+    EXPECT_EQ(page.m_statuses.back().m_strText, u"t%1"_qs.arg(count));
+    EXPECT_EQ(page.m_strNewSinceId, QString::number(count));
 }
 
 } // namespace

@@ -36,9 +36,9 @@ protected:
     void FetchLists() override
     {
         m_bEntered = true;
-        while (!m_bRelease && !m_bStop)
+        while (!m_bRelease && !IsStopRequested())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (m_bStop) {
+        if (IsStopRequested()) {
             m_bLeftOnStop = true;
             return;
         }

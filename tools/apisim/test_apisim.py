@@ -261,6 +261,7 @@ class SignatureTest(SimTestCase):
         self.assertIn("oauth_signature", log[0]["query"])
         self.assertEqual([True, None], [entry["verified"] for entry in log])
         self.assertEqual("apisim-test", log[0]["user_agent"])
+        self.assertIn(["User-Agent", "apisim-test"], log[0]["headers"])
         self.assertEqual(200, log[0]["status"])
         self.assertLessEqual(abs(log[0]["time"] - time.time()), 60)
         only = self.sim.control("GET", "/_sim/log?path=/profile_images/*")[1]["requests"]
@@ -508,6 +509,9 @@ class FaultTest(SimTestCase):
             ({"type": "empty"}, 200, lambda b: b == b""),
             ({"type": "large", "mb": 2}, 200,
              lambda b: len(b) == 2 * 1024 * 1024 and ET.fromstring(b).tag == "statuses"),
+            ({"type": "large", "mb": 1, "fill": "<status/>"}, 200,
+             lambda b: len(b) == 1024 * 1024
+             and len(ET.fromstring(b).findall("status")) > 100000),
         ]
         for settings, expected_status, check in cases:
             with self.subTest(settings["type"]):
