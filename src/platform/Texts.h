@@ -47,6 +47,9 @@ enum class TextId
     NoTimelineChosen,
     EnterInteger,
     EnterIntegerBetween,
+    ScreenLabel,
+    PrimaryScreen,
+    ScreenMissing,
     // Buttons every dialog shares
     OkButton,
     CancelButton,

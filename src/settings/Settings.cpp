@@ -111,6 +111,7 @@ void CSettings::Serialize(bool save)
                                           m_iniFile.GetPath());
     m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("KeywordColors"),
                              m_strKeywordColors, true);
+    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("Screen"), m_strScreen, false);
 
     if (!save)
         ParseKeywordColors();

@@ -54,6 +54,8 @@ public:
     const QString &GetPath() const { return m_iniFile.GetPath(); }
 
     int m_nVertPos = 50;
+    // The screen the band goes on, by its name; empty for the primary screen.
+    QString m_strScreen;
     QString m_strKeywordColors;
     bool m_bHome = true;
     bool m_bMention = false;

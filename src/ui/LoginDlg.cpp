@@ -122,8 +122,9 @@ void CLoginDlg::OnInitDialog()
     // The band belongs to the same hidden owner as this window, keeping its own window flags.
     if (parentWidget() != nullptr)
         m_MessageDlg.setParent(parentWidget(), m_MessageDlg.windowFlags());
-    m_MessageDlg.Create();
     CSettings &settings = CSettings::GetInstance();
+    m_MessageDlg.SetScreenName(settings.m_strScreen);
+    m_MessageDlg.Create();
     m_MessageDlg.SetVertPos(settings.m_nVertPos);
 
     if (const QScreen *screen = this->screen()) {
@@ -198,12 +199,15 @@ void CLoginDlg::OnSetting()
 
     bool changed = false;
     int vertPos = 0;
+    QString screen;
     {
         std::lock_guard guard(settings);
         vertPos = settings.m_nVertPos;
+        screen = settings.m_strScreen;
         changed = settings.m_bHome != home || settings.m_bMention != mention ||
                   !IsSameStringArray(settings.m_listIds, listIds);
     }
+    m_MessageDlg.SetScreenName(screen);
     m_MessageDlg.SetVertPos(vertPos);
     if (changed) {
         if (m_bPolling) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class CUpDownCtrl;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -38,6 +39,8 @@ public:
     QListWidget *m_list = nullptr;
     int m_nVertPos = 0;
     QString m_strKeywordColors;
+    // The band's screen by name, empty for the primary one.
+    QString m_strScreen;
     CUpDownCtrl *m_spin = nullptr;
     QPlainTextEdit *m_edit = nullptr;
 
@@ -51,7 +54,10 @@ private:
     void OnOK();
     void OnInsertColor();
 
+    void FillScreens();
+
     QLineEdit *m_pVertPosEdit = nullptr;
+    QComboBox *m_pScreenCombo = nullptr;
     bool m_bInitialized = false;
 };
 

@@ -44,6 +44,7 @@ inline constexpr int IDC_TIMELINES = 1011;
 inline constexpr int IDC_VERT_POS = 1012;
 inline constexpr int IDC_VERT_POS_SPIN = 1013;
 inline constexpr int IDC_KEYWORD_COLORS = 1014;
+inline constexpr int IDC_SCREEN = 1015;
 
 // Event number of a worker's completion message to its dialog, and of the tray's callback
 inline constexpr unsigned int WM_WORKER_NOTIFY = 0x8001;
