@@ -23,6 +23,8 @@ constexpr CText Table[] = {
     { TextId::AuthorizedAccountLabel, QT_TRANSLATE_NOOP("Corvane", "認証されたアカウント名 : ") },
     { TextId::TrayShow, QT_TRANSLATE_NOOP("Corvane", "画面の表示(&S)") },
     { TextId::TrayExit, QT_TRANSLATE_NOOP("Corvane", "終了(&X)") },
+    { TextId::BacklogToolTip, QT_TRANSLATE_NOOP("Corvane", "%1\n表示待ち %2 件") },
+    { TextId::BacklogTitle, QT_TRANSLATE_NOOP("Corvane", "%1 - 表示待ち %2 件") },
     { TextId::SystemName, QT_TRANSLATE_NOOP("Corvane", "システム") },
     { TextId::StartedTweet, QT_TRANSLATE_NOOP("Corvane", "%1 Ver.%2 を起動しました。") },
     { TextId::SampleTweet, QT_TRANSLATE_NOOP("Corvane", "これはサンプルツイートです。") },

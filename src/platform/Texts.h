@@ -15,6 +15,8 @@ enum class TextId
     AuthorizedAccountLabel,
     TrayShow,
     TrayExit,
+    BacklogToolTip,
+    BacklogTitle,
     // The program's own lines on the band
     SystemName,
     StartedTweet,

@@ -99,7 +99,8 @@ void CLoginDlg::OnInitDialog()
 {
     CVersionInfo version;
     version.Load(QCoreApplication::applicationFilePath());
-    setWindowTitle(QStringLiteral("%1 Ver.%2").arg(GetAppName(), version.GetFileVersion()));
+    m_strCaption = QStringLiteral("%1 Ver.%2").arg(GetAppName(), version.GetFileVersion());
+    setWindowTitle(m_strCaption);
 
     const QIcon icon = LoadAppIcon();
     setWindowIcon(icon);
@@ -137,6 +138,31 @@ void CLoginDlg::OnInitDialog()
 
     AddSystemTweet(LoadText(TextId::StartedTweet)
                        .arg(GetAppName(), version.GetFileVersion()));
+
+    m_BacklogTimer.setInterval(1000);
+    connect(&m_BacklogTimer, &QTimer::timeout, this, &CLoginDlg::UpdateBacklog);
+    m_BacklogTimer.start();
+}
+
+void CLoginDlg::UpdateBacklog()
+{
+    // Nothing is dropped: a timeline busier than the band grows a queue, and the user sees it.
+    const std::size_t waiting = CTweets::GetInstance().GetCount();
+    const bool shown = waiting > BacklogShownAbove;
+    const QString count = QString::number(waiting);
+    if (m_pNotifyIcon != nullptr) {
+        const QString tip =
+            shown ? LoadText(TextId::BacklogToolTip).arg(GetAppName(), count) : GetAppName();
+        // Setting it reaches the tray over the session bus, so only when it changes.
+        if (m_pNotifyIcon->toolTip() != tip.left(127))
+            m_pNotifyIcon->setToolTip(tip.left(127));
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        const QString title =
+            shown ? LoadText(TextId::BacklogTitle).arg(m_strCaption, count) : m_strCaption;
+        if (windowTitle() != title)
+            setWindowTitle(title);
+    }
 }
 
 void CLoginDlg::UpdateButtons()
@@ -310,6 +336,7 @@ void CLoginDlg::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    m_BacklogTimer.stop();
     if (m_pNotifyIcon != nullptr)
         m_pNotifyIcon->hide();
     m_pNotifyIcon.reset();
