@@ -30,6 +30,10 @@ constexpr CText Table[] = {
     { TextId::SampleTweet, QT_TRANSLATE_NOOP("Corvane", "これはサンプルツイートです。") },
     { TextId::IconFolderFailed,
       QT_TRANSLATE_NOOP("Corvane", "アイコンフォルダの作成に失敗しました。") },
+    { TextId::BandNeedsX11,
+      QT_TRANSLATE_NOOP("Corvane", "ツイートを流す帯を常に手前の決まった位置に表示するには X11 か "
+                                   "XWayland が必要です。Wayland だけのデスクトップでは帯を表示"
+                                   "しません。") },
     { TextId::AuthorizationFailed, QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。") },
     { TextId::PinTitle, QT_TRANSLATE_NOOP("Corvane", "アカウントの認証") },
     { TextId::PinGroup, QT_TRANSLATE_NOOP("Corvane", "暗証番号の入力") },

@@ -23,6 +23,7 @@ enum class TextId
     SampleTweet,
     // Start-up
     IconFolderFailed,
+    BandNeedsX11,
     // Authorization and the PIN dialog
     AuthorizationFailed,
     PinTitle,
