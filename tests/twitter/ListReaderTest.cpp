@@ -1,18 +1,10 @@
 #include "twitter/ListReader.h"
 
-#include <QFile>
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ReadFixture(const QString &name)
-{
-    QFile file(QStringLiteral(CORVANE_TEST_DATA "/xml/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 QStringList Describe(const CListItems &lists)
 {
@@ -37,7 +29,7 @@ TEST(ReadListsTest, Fixtures)
         { "the service's error document", u"error.xml"_qs, {} },
     };
     for (const auto &c : cases) {
-        const QString document = ReadFixture(c.file);
+        const QString document = ReadTestData(u"xml/"_qs + c.file);
         ASSERT_FALSE(document.isEmpty()) << c.name;
         EXPECT_EQ(Describe(ReadLists(document)), c.lists) << c.name;
     }

@@ -1,7 +1,7 @@
 #include "twitter/StatusReader.h"
 #include "twitter/XmlParser.h"
 
-#include <QFile>
+#include "TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +69,6 @@ TEST(DecodeTweetTextTest, DocumentEscapesAreDecodedTwice)
 
 namespace {
 
-QString ReadFixture(const char *name)
-{
-    QFile file(QStringLiteral(CORVANE_TEST_DATA "/xml/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
 // One status as the reader gives it: id, name, user id, icon URL and text, joined by '|'.
 QString Describe(const CStatus &status)
 {
@@ -116,7 +108,7 @@ TEST(ReadStatusesTest, Fixtures)
         { "the service's error document holds no statuses", "error.xml", {}, QString() },
     };
     for (const auto &c : cases) {
-        const QString document = ReadFixture(c.file);
+        const QString document = ReadTestData(u"xml/"_qs + QLatin1String(c.file));
         ASSERT_FALSE(document.isEmpty()) << c.file;
         const CStatusPage page = ReadStatuses(document);
         QStringList read;
