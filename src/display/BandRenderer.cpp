@@ -56,11 +56,6 @@ void PremultiplyRow(std::uint32_t *pixels, int count)
 
 CBandRenderer::CBandRenderer() : m_NextSprite(CTweets::GetInstance(), m_Builder) { }
 
-CBandRenderer::~CBandRenderer()
-{
-    m_NextSprite.Stop();
-}
-
 bool CBandRenderer::CreateFrame(int width, qreal devicePixelRatio)
 {
     if (devicePixelRatio != m_Builder.GetDevicePixelRatio()) {

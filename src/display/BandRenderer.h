@@ -50,7 +50,6 @@ public:
     static constexpr int MaxSpriteBands = 4;
 
     CBandRenderer();
-    ~CBandRenderer();
     CBandRenderer(const CBandRenderer &) = delete;
     CBandRenderer &operator=(const CBandRenderer &) = delete;
 
