@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -66,7 +67,16 @@ double FrameMicroseconds(int width, int sprites)
     return std::chrono::duration<double, std::micro>(total).count() / (Rounds * FramesPerRound);
 }
 
-// A sprite of text as the band at 1920 wide builds it.
+double ThreadCpuMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// A sprite of text as the band at 1920 wide builds it, in processor time of the building thread:
+// sprites are built off the render thread, so what they cost is processor time, and on a shared
+// machine wall time would count the other processes too.
 double SpriteBuildMicroseconds(const QString &text, int count)
 {
     CBandRenderer renderer;
@@ -76,10 +86,10 @@ double SpriteBuildMicroseconds(const QString &text, int count)
     tweet.m_strText = text;
     const CSpriteBuilder &builder = renderer.GetSpriteBuilder();
     builder.Build(tweet);
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadCpuMicroseconds();
     for (int i = 0; i < count; ++i)
         builder.Build(tweet);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+    return (ThreadCpuMicroseconds() - start) / count;
 }
 
 } // namespace
@@ -100,8 +110,9 @@ int main(int argc, char **argv)
         "今日は朝から雨が降っていて、駅まで歩くのが大変でした。でも午後には晴れて、"
         "帰り道はとても気持ちよかったです。 http://example.com/a/b");
     std::printf("sprite_build_us: %.1f us\n", SpriteBuildMicroseconds(normal, 200));
-    for (const int length : { 100'000, 1'000'000 })
-        std::printf("sprite_build_%dk_chars_us: %.1f us\n", length / 1000,
+    // The longest the service allows, then texts no service should send but one may.
+    for (const int length : { 140, 100'000, 1'000'000 })
+        std::printf("sprite_build_%d_chars_us: %.1f us\n", length,
                     SpriteBuildMicroseconds(normal.repeated(length / normal.size() + 1).left(length),
                                             20));
     return 0;
