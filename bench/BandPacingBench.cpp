@@ -1,6 +1,8 @@
 // Pacing of the real render loop at 1920 wide with a display queue that never runs dry: how
 // regular the frames are, and how many come late (more than 1.5 periods after the one before)
-// per 100 tweets that enter the band. Usage: BandPacingBench [seconds]
+// per 100 tweets that enter the band; of those, how many the render thread made late itself,
+// busy for more than half a period (on a shared machine the others come from other processes).
+// Usage: BandPacingBench [seconds]
 #include "display/BandRenderer.h"
 #include "display/Tweets.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +22,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Copies each frame's changed columns as the band's window does, and notes when it came.
+double ThreadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Copies each frame's changed columns as the band's window does, and notes when it came and how
+// much processor time the render thread had used by then.
 class CTimingPresenter : public CBandRenderer::CPresenter
 {
 public:
@@ -33,11 +44,13 @@ public:
                         frame.GetBits() + y * frame.GetPitch() + changed.left() * 4,
                         changed.width() * 4);
         m_Times.push_back(Clock::now());
+        m_CpuMs.push_back(ThreadCpuMilliseconds());
     }
 
     std::mutex m_lock;
     QImage m_Shown;
     std::vector<Clock::time_point> m_Times;
+    std::vector<double> m_CpuMs;
 };
 
 // Tweets of the usual lengths, from a few words to a full 140 characters.
@@ -91,22 +104,33 @@ int main(int argc, char **argv)
     queue.Clear();
 
     std::vector<double> intervals;
-    for (std::size_t i = 1; i < presenter.m_Times.size(); ++i)
-        intervals.push_back(std::chrono::duration<double, std::milli>(presenter.m_Times[i]
-                                                                      - presenter.m_Times[i - 1])
-                                .count());
+    double mostWork = 0;
+    int late = 0;
+    int lateFromOwnWork = 0;
+    for (std::size_t i = 1; i < presenter.m_Times.size(); ++i) {
+        const double ms = std::chrono::duration<double, std::milli>(presenter.m_Times[i]
+                                                                    - presenter.m_Times[i - 1])
+                              .count();
+        intervals.push_back(ms);
+        const double work = presenter.m_CpuMs[i] - presenter.m_CpuMs[i - 1];
+        mostWork = std::max(mostWork, work);
+        if (ms > 1.5 * CBandRenderer::FrameMs) {
+            ++late;
+            lateFromOwnWork += work > 0.5 * CBandRenderer::FrameMs;
+        }
+    }
     if (intervals.empty() || entered == 0) {
         std::fprintf(stderr, "no frames\n");
         return 1;
     }
-    const double late = static_cast<double>(std::count_if(
-        intervals.begin(), intervals.end(),
-        [](double ms) { return ms > 1.5 * CBandRenderer::FrameMs; }));
     std::sort(intervals.begin(), intervals.end());
     const double p99 = intervals[(intervals.size() - 1) * 99 / 100];
     std::printf("frame_interval_p99_ms: %.2f ms\n", p99);
     std::printf("frame_interval_max_ms: %.2f ms\n", intervals.back());
     std::printf("late_frames_per_100_tweets: %.1f (%d tweets, %zu frames)\n",
                 100.0 * late / entered, entered, intervals.size() + 1);
+    std::printf("late_frames_from_render_work_per_100_tweets: %.1f\n",
+                100.0 * lateFromOwnWork / entered);
+    std::printf("frame_render_cpu_max_ms: %.2f ms\n", mostWork);
     return 0;
 }
