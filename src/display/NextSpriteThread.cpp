@@ -21,14 +21,24 @@ std::unique_ptr<QImage> CNextSpriteThread::Take(bool takeAny)
         BuildHead();
     std::lock_guard guard(m_lock);
     if (m_nReadySerial != head) {
-        m_bWanted = true;
-        m_wake.notify_one();
+        Want();
         return nullptr;
     }
     if (!m_queue.Pop(takeAny, head))
         return nullptr;
     m_nReadySerial = 0;
+    // The next one is built while this one scrolls in, long before there is room for it.
+    if (m_queue.GetHeadSerial() != 0)
+        Want();
     return std::move(m_pReady);
+}
+
+void CNextSpriteThread::Want()
+{
+    if (!IsRunning())
+        return;
+    m_bWanted = true;
+    m_wake.notify_one();
 }
 
 bool CNextSpriteThread::IsBuilding()

@@ -34,6 +34,8 @@ public:
     int GetPriority() const override;
 
 private:
+    // Wakes the thread to build the head's sprite; with m_lock held.
+    void Want();
     void BuildHead();
 
     CTweets &m_queue;

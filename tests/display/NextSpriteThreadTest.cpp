@@ -81,6 +81,18 @@ TEST_F(NextSpriteThreadTest, TweetStaysQueuedUntilItsSpriteIsBuilt)
     EXPECT_EQ(Built(), QStringList { "ann" });
 }
 
+TEST_F(NextSpriteThreadTest, NextIsBuiltAsSoonAsTheOneBeforeIsTaken)
+{
+    queue.Push(MakeTweet("first"));
+    queue.Push(MakeTweet("second"));
+    ASSERT_NE(TakeWhenBuilt(true), nullptr);
+    // Nobody asks again, yet the new head is built while the first scrolls in.
+    for (int wait = 0; wait < 1000 && Built().size() < 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Built(), (QStringList { "first", "second" }));
+    EXPECT_EQ(queue.GetCount(), 1u);
+}
+
 TEST_F(NextSpriteThreadTest, ASpriteBuiltForAnEarlierHeadIsNeverShown)
 {
     // While stopped the ordinary tweet is built ahead but stays queued.
