@@ -262,8 +262,6 @@ TEST_F(LoginDlgTest, AuthorizationWithoutConsumerKeyTellsTheUser)
     qunsetenv("CORVANE_API_BASE");
 }
 
-} // namespace
-
 TEST_F(LoginDlgTest, BacklogCountFollowsTheQueue)
 {
     auto dlg = OpenWindow();
@@ -297,3 +295,5 @@ TEST_F(LoginDlgTest, BacklogCountFollowsTheQueue)
     }
     dlg->reject();
 }
+
+} // namespace
