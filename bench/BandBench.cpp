@@ -1,4 +1,5 @@
-// Cost of the band's own work per frame (move, compose, premultiply) and of rendering one tweet.
+// Cost of the band's own work per frame (move, compose, premultiply) and of rendering one tweet,
+// of ordinary length and far too long.
 #include "display/BandRenderer.h"
 #include "display/Tweets.h"
 
@@ -6,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -25,7 +27,8 @@ std::unique_ptr<CBandRenderer::CSprite> SpriteOfWidth(const CBandRenderer &rende
     std::unique_ptr<CBandRenderer::CSprite> sprite;
     for (int length = 1; length < 400; ++length) {
         tweet.m_strText = QString(length, QChar(0x3042));
-        auto candidate = renderer.BuildSprite(tweet);
+        auto candidate = std::make_unique<CBandRenderer::CSprite>();
+        candidate->m_pBitmap = renderer.GetSpriteBuilder().Build(tweet);
         if (candidate->m_pBitmap->width() > width && sprite)
             break;
         sprite = std::move(candidate);
@@ -64,20 +67,29 @@ double FrameMicroseconds(int width, int sprites)
     return std::chrono::duration<double, std::micro>(total).count() / (Rounds * FramesPerRound);
 }
 
-double SpriteBuildMicroseconds()
+double ThreadCpuMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// A sprite of text as the band at 1920 wide builds it, in processor time of the building thread:
+// sprites are built off the render thread, so what they cost is processor time, and on a shared
+// machine wall time would count the other processes too.
+double SpriteBuildMicroseconds(const QString &text, int count)
 {
     CBandRenderer renderer;
+    renderer.CreateFrame(1920);
     CTweet tweet;
     tweet.m_strName = QStringLiteral("someone_12");
-    tweet.m_strText = QStringLiteral(
-        "今日は朝から雨が降っていて、駅まで歩くのが大変でした。でも午後には晴れて、"
-        "帰り道はとても気持ちよかったです。 http://example.com/a/b");
-    constexpr int Count = 200;
-    renderer.BuildSprite(tweet);
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < Count; ++i)
-        renderer.BuildSprite(tweet);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / Count;
+    tweet.m_strText = text;
+    const CSpriteBuilder &builder = renderer.GetSpriteBuilder();
+    builder.Build(tweet);
+    const double start = ThreadCpuMicroseconds();
+    for (int i = 0; i < count; ++i)
+        builder.Build(tweet);
+    return (ThreadCpuMicroseconds() - start) / count;
 }
 
 } // namespace
@@ -94,6 +106,14 @@ int main(int argc, char **argv)
         for (int sprites : { 0, 3, 10 })
             std::printf("frame_us_%d_%d: %.2f us\n", width, sprites,
                         FrameMicroseconds(width, sprites));
-    std::printf("sprite_build_us: %.1f us\n", SpriteBuildMicroseconds());
+    const QString normal = QStringLiteral(
+        "今日は朝から雨が降っていて、駅まで歩くのが大変でした。でも午後には晴れて、"
+        "帰り道はとても気持ちよかったです。 http://example.com/a/b");
+    std::printf("sprite_build_us: %.1f us\n", SpriteBuildMicroseconds(normal, 200));
+    // The longest the service allows, then texts no service should send but one may.
+    for (const int length : { 140, 100'000, 1'000'000 })
+        std::printf("sprite_build_%d_chars_us: %.1f us\n", length,
+                    SpriteBuildMicroseconds(normal.repeated(length / normal.size() + 1).left(length),
+                                            20));
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU use of the real band, whole process, under Xvfb with a window manager and a compositor:
-# 30 s idle, then 30 s with a display queue that never runs dry, on a 1920-wide screen.
+# 30 s idle, then 30 s with a display queue that never runs dry, on a 1920-wide screen. Pinned to
+# one core with everything it talks to: unpinned, cross-core wake-ups swing the figure 2-8x.
 # Usage: band_cpu.sh release-build-folder
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,5 +9,5 @@ build=${1:-$root/build-release}
 cmake --build "$build" --target BandCpuLoad >/dev/null
 
 export X11_SCREEN=1920x1080x24
-"$root/tests/x11/run-under-x11" "$build/bench/BandCpuLoad" idle 30 band_idle_cpu_pct 2>/dev/null
-"$root/tests/x11/run-under-x11" "$build/bench/BandCpuLoad" busy 30 band_busy_cpu_pct 2>/dev/null
+taskset -c 1 "$root/tests/x11/run-under-x11" "$build/bench/BandCpuLoad" idle 30 band_idle_cpu_pct 2>/dev/null
+taskset -c 1 "$root/tests/x11/run-under-x11" "$build/bench/BandCpuLoad" busy 30 band_busy_cpu_pct 2>/dev/null

@@ -257,5 +257,31 @@ Add as many lines as you like.</translation>
         <source>設定ファイル %1 に書き込めません。</source>
         <translation>Cannot write the configuration file %1.</translation>
     </message>
+    <message>
+        <source>%1
+表示待ち %2 件</source>
+        <translation>%1
+%2 lines waiting</translation>
+    </message>
+    <message>
+        <source>%1 - 表示待ち %2 件</source>
+        <translation>%1 - %2 lines waiting</translation>
+    </message>
+    <message>
+        <source>ツイートを流す帯を常に手前の決まった位置に表示するには X11 か XWayland が必要です。Wayland だけのデスクトップでは帯を表示しません。</source>
+        <translation>Showing the band of tweets on top, in its place, needs X11 or XWayland. On a desktop with Wayland alone the band is not shown.</translation>
+    </message>
+    <message>
+        <source>帯を表示する画面(&amp;S) :  </source>
+        <translation>&amp;Screen of the band:  </translation>
+    </message>
+    <message>
+        <source>プライマリ画面</source>
+        <translation>Primary screen</translation>
+    </message>
+    <message>
+        <source>%1 (未接続)</source>
+        <translation>%1 (not connected)</translation>
+    </message>
 </context>
 </TS>

@@ -1,48 +1,14 @@
 #include "display/BandRenderer.h"
 
 #include "display/Tweets.h"
-#include "platform/FontSubstitutes.h"
-
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointF>
-#include <QPen>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace {
-
-const QString FontFamily = QStringLiteral("ＭＳ Ｐゴシック");
-
-void RegisterFontSubstitutions()
-{
-    // fontconfig knows no such family here; without this Qt would pick any font at all.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QStringList substitutes = SubstituteFontFamilies();
-        QFont::insertSubstitutions(FontFamily, substitutes);
-        QFont::insertSubstitutions(QStringLiteral("MS PGothic"), substitutes);
-    });
-}
-
-QFont MakeFont(int pixelSize)
-{
-    QFont font(FontFamily);
-    // The generic sans-serif family stands in when neither the family nor a substitute exists.
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(true);
-    return font;
-}
 
 constexpr QRgb ClearColor = 0x00FFFFFF;
 
@@ -64,43 +30,6 @@ inline std::uint32_t BlendOver(std::uint32_t source, std::uint32_t target)
         result |= ((sc * sa + dc * db) / outA) << shift;
     }
     return result;
-}
-
-// The outline of one line of text whose top edge is at `top`, one path per glyph: Qt's
-// rasteriser slows down sharply on a single path of a whole line (a long line took ~100 ms to
-// stroke), while glyph by glyph draws the same pixels.
-std::vector<QPainterPath> LineOutline(const QFont &font, const QString &text, QPointF top)
-{
-    std::vector<QPainterPath> glyphs;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    // Glyph positions are on the baseline, one ascent below the line's top.
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QRawFont rawFont = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            QPainterPath glyph = rawFont.pathForGlyph(indexes[i]);
-            if (glyph.isEmpty())
-                continue;
-            glyph.translate(positions[i] + top);
-            glyphs.push_back(std::move(glyph));
-        }
-    }
-    return glyphs;
-}
-
-void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, qreal penWidth,
-                   QRgb fill)
-{
-    const QPen pen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-    for (const QPainterPath &glyph : glyphs)
-        painter.strokePath(glyph, pen);
-    const QBrush brush(QColor::fromRgba(fill));
-    for (const QPainterPath &glyph : glyphs)
-        painter.fillPath(glyph, brush);
 }
 
 // Baseline x86-64 has no 32-bit vector multiply; a clone per instruction set lets the loop use
@@ -126,46 +55,32 @@ void PremultiplyRow(std::uint32_t *pixels, int count)
 
 } // namespace
 
-CBandRenderer::CBandRenderer()
-{
-    RegisterFontSubstitutions();
-    m_NameFont = MakeFont(20);
-    m_TextFont = MakeFont(27);
-    // Each line is as high as the layout box of one kana.
-    auto lineHeight = [](const QFont &font) {
-        const QRectF box = QFontMetricsF(font).boundingRect(
-            QRectF(), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("あ"));
-        return static_cast<int>(box.height());
-    };
-    m_nNameHeight = lineHeight(m_NameFont);
-    m_nTextHeight = lineHeight(m_TextFont);
-}
+CBandRenderer::CBandRenderer() : m_NextSprite(CTweets::GetInstance(), m_Builder) { }
 
-int CBandRenderer::GetBandHeight() const
+bool CBandRenderer::CreateFrame(int width, qreal devicePixelRatio)
 {
-    return m_nLineSpace + 2 * m_nMargin + m_nTextHeight + m_nNameHeight;
-}
-
-bool CBandRenderer::CreateFrame(int width)
-{
+    if (devicePixelRatio != m_Builder.GetDevicePixelRatio()) {
+        m_Sprites.RemoveAll();
+        m_Builder.SetDevicePixelRatio(devicePixelRatio);
+    }
+    m_Builder.SetMaxWidth(MaxSpriteBands * width);
+    m_NextSprite.Discard();
+    m_dStepCarry = 0;
     m_nShownLeft = m_nShownRight = 0;
     return m_Dib.Create(width, GetBandHeight(), 32);
-}
-
-void CBandRenderer::SetKeywordColorLookup(KeywordColorLookup lookup)
-{
-    m_KeywordColor = std::move(lookup);
 }
 
 void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
                         CPresenter &presenter)
 {
+    m_NextSprite.Start();
     while (!stop) {
         const Clock::time_point t0 = Clock::now();
         const bool presented = RunFrame(started, presenter);
-        std::this_thread::sleep_until(
-            NextFrameStart(t0, Clock::now(), !presented && m_Sprites.IsEmpty()));
+        const bool idle = !presented && m_Sprites.IsEmpty() && !m_NextSprite.IsBuilding();
+        std::this_thread::sleep_until(NextFrameStart(t0, Clock::now(), idle));
     }
+    m_NextSprite.Stop();
 }
 
 CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point frameStart,
@@ -183,21 +98,22 @@ bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
     if (m_Dib.IsEmpty())
         return false;
 
+    const int step = NextStep();
     for (const auto &sprite : m_Sprites)
-        sprite->m_nX -= Step;
+        sprite->m_nX -= step;
 
     if (const CSprite *head = m_Sprites.GetHead();
-        head != nullptr && head->m_nX + head->m_pBitmap->width() < -5)
+        head != nullptr && head->m_nX + head->m_pBitmap->width() < -m_Builder.Scaled(DropMargin))
         m_Sprites.RemoveHead();
 
     const CSprite *tail = m_Sprites.GetTail();
-    if (tail == nullptr || tail->m_nX + tail->m_pBitmap->width() < width - m_nInterval) {
-        if (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(takeAny)) {
-            // A tweet whose bitmap cannot be had is dropped.
-            if (std::unique_ptr<CSprite> sprite = BuildSprite(*tweet)) {
-                sprite->m_nX = width;
-                m_Sprites.AddTail(std::move(sprite));
-            }
+    if (tail == nullptr
+        || tail->m_nX + tail->m_pBitmap->width() < width - m_Builder.Scaled(Interval)) {
+        if (std::unique_ptr<QImage> bitmap = m_NextSprite.Take(takeAny)) {
+            auto sprite = std::make_unique<CSprite>();
+            sprite->m_pBitmap = std::move(bitmap);
+            sprite->m_nX = width;
+            m_Sprites.AddTail(std::move(sprite));
         }
     }
 
@@ -220,6 +136,15 @@ bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
     m_nShownLeft = hasSprites ? left : 0;
     m_nShownRight = hasSprites ? right : 0;
     return true;
+}
+
+int CBandRenderer::NextStep()
+{
+    // At 1.5 the band moves 4 and 5 pixels in turn: 4.5 on average, as fast as at any ratio.
+    m_dStepCarry += Step * m_Builder.GetDevicePixelRatio();
+    const int step = static_cast<int>(std::floor(m_dStepCarry));
+    m_dStepCarry -= step;
+    return step;
 }
 
 void CBandRenderer::Compose(int left, int right)
@@ -265,45 +190,4 @@ void CBandRenderer::Premultiply(CDibSection &frame, int left, int right)
         auto *row = reinterpret_cast<std::uint32_t *>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
         PremultiplyRow(row + left, right - left);
     }
-}
-
-std::unique_ptr<CBandRenderer::CSprite> CBandRenderer::BuildSprite(const CTweet &tweet) const
-{
-    const QFontMetricsF nameMetrics(m_NameFont);
-    const QFontMetricsF textMetrics(m_TextFont);
-    const int nameWidth = static_cast<int>(nameMetrics.horizontalAdvance(tweet.m_strName));
-    const int textWidth = static_cast<int>(textMetrics.horizontalAdvance(tweet.m_strText));
-    const int width = std::max(nameWidth, textWidth) + m_nIconSpace + m_nIconWidth + 5;
-    const int height = GetBandHeight();
-
-    auto sprite = std::make_unique<CSprite>();
-    // Painted premultiplied, which Qt rasterises two to three times faster, then stored straight.
-    sprite->m_pBitmap =
-        std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (sprite->m_pBitmap->isNull())
-        return nullptr;
-    QImage &image = *sprite->m_pBitmap;
-    image.fill(Qt::transparent);
-
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QRect iconBox(0, (height - m_nIconHeight) / 2 + 1, m_nIconWidth, m_nIconHeight);
-    if (tweet.m_pImage != nullptr && !tweet.m_pImage->isNull())
-        painter.drawImage(iconBox, *tweet.m_pImage);
-    else
-        painter.fillRect(iconBox, QColor::fromRgba(NoIconColor));
-
-    const int x0 = m_nIconSpace + m_nIconWidth;
-    const int y0 = (height - m_nTextHeight - m_nNameHeight - m_nLineSpace) / 2;
-    StrokeAndFill(painter, LineOutline(m_NameFont, tweet.m_strName, QPointF(x0, y0)), 1.0,
-                  NameColor);
-    const QRgb keywordColor = m_KeywordColor(tweet.m_strName, tweet.m_strText);
-    StrokeAndFill(painter,
-                  LineOutline(m_TextFont, tweet.m_strText,
-                              QPointF(x0, y0 + m_nNameHeight + m_nLineSpace)),
-                  2.0, keywordColor);
-    painter.end();
-    // Clear pixels come out as 0x00000000 rather than 0x00FFFFFF; both premultiply to nothing.
-    image.convertTo(QImage::Format_ARGB32);
-    return sprite;
 }

@@ -13,4 +13,7 @@ public:
     QString m_strText;
     const QImage *m_pImage = nullptr;
     bool m_bSystem = false;
+    // Given by the display queue as the tweet enters it, never 0: tells a tweet apart from one
+    // that came later, although both may live at the same address.
+    quint64 m_nSerial = 0;
 };

@@ -3,8 +3,10 @@
 #include "display/AutoDeletePtrList.h"
 #include "display/Tweet.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The one display queue: producers push at either end, the render thread pops the head.
 class CTweets
@@ -14,13 +16,21 @@ public:
 
     void Push(std::unique_ptr<CTweet> tweet);
     void PushFront(std::unique_ptr<CTweet> tweet);
-    // Only the head is looked at: an ordinary tweet there blocks until takeAny is true.
-    std::unique_ptr<CTweet> Pop(bool takeAny);
+    // Only the head is looked at: an ordinary tweet there blocks until takeAny is true. With a
+    // serial, only the tweet of that serial is taken.
+    std::unique_ptr<CTweet> Pop(bool takeAny, quint64 serial = 0);
     void Clear();
+
+    // The head as it is now, left in the queue; none when empty.
+    std::optional<CTweet> CopyHead();
+    // 0 when empty.
+    quint64 GetHeadSerial();
+    std::size_t GetCount();
 
 private:
     CTweets() = default;
 
     std::mutex m_lock;
     CAutoDeletePtrList<CTweet> m_tweets;
+    quint64 m_nLastSerial = 0;
 };

@@ -88,6 +88,7 @@ void CWorkThread::Stop()
         return;
     std::shared_ptr<ThreadState> state = std::move(m_pThread);
     state->stop.Request();
+    OnStopRequested();
 
     const bool finished = state->finishedFuture.wait_for(std::chrono::milliseconds(StopWaitMs))
         == std::future_status::ready;

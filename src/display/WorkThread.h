@@ -32,6 +32,9 @@ protected:
     // (a test calling the work directly) it is a state nothing ever sets.
     static CStopState &GetStopState();
     bool IsStopRequested() const { return GetStopState().IsSet(); }
+    // Called by Stop once the run's stop state is set, before it waits: a worker that sleeps on
+    // a condition of its own wakes its thread here.
+    virtual void OnStopRequested() { }
 
     std::atomic<bool> m_bRunning { false };
     QObject *m_pNotifyWnd = nullptr;

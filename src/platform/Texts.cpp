@@ -24,11 +24,17 @@ constexpr CText Table[] = {
     { TextId::ServerButton, QT_TRANSLATE_NOOP("Corvane", "サーバ(&R)") },
     { TextId::TrayShow, QT_TRANSLATE_NOOP("Corvane", "画面の表示(&S)") },
     { TextId::TrayExit, QT_TRANSLATE_NOOP("Corvane", "終了(&X)") },
+    { TextId::BacklogToolTip, QT_TRANSLATE_NOOP("Corvane", "%1\n表示待ち %2 件") },
+    { TextId::BacklogTitle, QT_TRANSLATE_NOOP("Corvane", "%1 - 表示待ち %2 件") },
     { TextId::SystemName, QT_TRANSLATE_NOOP("Corvane", "システム") },
     { TextId::StartedTweet, QT_TRANSLATE_NOOP("Corvane", "%1 Ver.%2 を起動しました。") },
     { TextId::SampleTweet, QT_TRANSLATE_NOOP("Corvane", "これはサンプルツイートです。") },
     { TextId::IconFolderFailed,
       QT_TRANSLATE_NOOP("Corvane", "アイコンフォルダの作成に失敗しました。") },
+    { TextId::BandNeedsX11,
+      QT_TRANSLATE_NOOP("Corvane", "ツイートを流す帯を常に手前の決まった位置に表示するには X11 か "
+                                   "XWayland が必要です。Wayland だけのデスクトップでは帯を表示"
+                                   "しません。") },
     { TextId::AuthorizationFailed, QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。") },
     { TextId::TokenNotStored,
       QT_TRANSLATE_NOOP("Corvane", "認証情報を保存できませんでした。次回の起動時にはもう一度"
@@ -73,6 +79,9 @@ constexpr CText Table[] = {
     { TextId::EnterInteger, QT_TRANSLATE_NOOP("Corvane", "Please enter an integer.") },
     { TextId::EnterIntegerBetween,
       QT_TRANSLATE_NOOP("Corvane", "Please enter an integer between %1 and %2.") },
+    { TextId::ScreenLabel, QT_TRANSLATE_NOOP("Corvane", "帯を表示する画面(&S) :  ") },
+    { TextId::PrimaryScreen, QT_TRANSLATE_NOOP("Corvane", "プライマリ画面") },
+    { TextId::ScreenMissing, QT_TRANSLATE_NOOP("Corvane", "%1 (未接続)") },
     { TextId::OkButton, QT_TRANSLATE_NOOP("Corvane", "OK") },
     { TextId::CancelButton, QT_TRANSLATE_NOOP("Corvane", "キャンセル") },
     { TextId::ConfigUnreadable, QT_TRANSLATE_NOOP("Corvane", "設定ファイル %1 を読めません。") },

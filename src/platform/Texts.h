@@ -16,12 +16,15 @@ enum class TextId
     ServerButton,
     TrayShow,
     TrayExit,
+    BacklogToolTip,
+    BacklogTitle,
     // The program's own lines on the band
     SystemName,
     StartedTweet,
     SampleTweet,
     // Start-up
     IconFolderFailed,
+    BandNeedsX11,
     // Authorization and the PIN dialog
     AuthorizationFailed,
     TokenNotStored,
@@ -52,6 +55,9 @@ enum class TextId
     NoTimelineChosen,
     EnterInteger,
     EnterIntegerBetween,
+    ScreenLabel,
+    PrimaryScreen,
+    ScreenMissing,
     // Buttons every dialog shares
     OkButton,
     CancelButton,

@@ -164,6 +164,7 @@ CSettings::SaveResult CSettings::Serialize(bool save)
     }
     m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("KeywordColors"),
                              m_strKeywordColors, true);
+    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("Screen"), m_strScreen, false);
 
     if (!save) {
         ParseKeywordColors();

@@ -80,6 +80,8 @@ public:
     static constexpr int VertPosMin = 0;
     static constexpr int VertPosMax = 100;
     int m_nVertPos = 50;
+    // The screen the band goes on, by its name; empty for the primary screen.
+    QString m_strScreen;
     QString m_strKeywordColors;
     bool m_bHome = true;
     bool m_bMention = false;

@@ -1,6 +1,6 @@
 #include "twitter/Icons.h"
 
-#include "display/BandRenderer.h"
+#include "display/SpriteBuilder.h"
 #include "display/StopState.h"
 #include "twitter/HttpClient.h"
 
@@ -110,7 +110,7 @@ std::unique_ptr<QImage> CIcons::DecodeFile(const QString &path)
     if (!reader.read(&decoded))
         return nullptr;
     // Kept at the size the band draws, not at the size the sender uploaded.
-    const int size = CBandRenderer::IconSize;
+    const int size = CSpriteBuilder::IconWidth;
     if (decoded.size() == QSize(size, size))
         return std::make_unique<QImage>(std::move(decoded));
     return std::make_unique<QImage>(

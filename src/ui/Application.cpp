@@ -16,6 +16,7 @@
 #include "ui/DialogLayout.h"
 #include "ui/LoginDlg.h"
 #include "ui/MessageBox.h"
+#include "ui/MessageDlg.h"
 #include "ui/resource.h"
 
 #include <QApplication>
@@ -114,13 +115,21 @@ void CCorvaneDlg::RunControlWindow()
 
 void CCorvaneApp::ChoosePlatform()
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    const bool wayland = qgetenv("XDG_SESSION_TYPE") == "wayland" ||
-                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    // A Wayland client cannot keep its own window above the others; XWayland can.
-    if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    const bool waylandSession = qgetenv("XDG_SESSION_TYPE") == "wayland" ||
+                                qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const QByteArray platform = ChoosePlatform(qgetenv("QT_QPA_PLATFORM"), waylandSession,
+                                               !qEnvironmentVariableIsEmpty("DISPLAY"));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+}
+
+QByteArray CCorvaneApp::ChoosePlatform(const QByteArray &requested, bool waylandSession,
+                                       bool x11Display)
+{
+    // Qt reads a list of platforms to try; any Wayland in it would be the one taken.
+    const bool wayland = requested.isEmpty() ? waylandSession : requested.contains("wayland");
+    // A Wayland client cannot keep its own window above the others and in place; XWayland can.
+    return wayland && x11Display ? QByteArrayLiteral("xcb") : QByteArray();
 }
 
 void CCorvaneApp::SetCharacterLocale()
@@ -178,6 +187,10 @@ bool CCorvaneApp::InitInstance()
     CAppConfigStore::GetInstance();
     // Before the control window counts the account as authorized and before the poller reads it.
     CTokenStore(CSettings::GetInstance()).Load();
+
+    // Said once, here: the band is not shown where it could be neither on top nor in place.
+    if (!CMessageDlg::CanShowOn(QGuiApplication::platformName()))
+        ShowMessageBox(nullptr, LoadText(TextId::BandNeedsX11));
 
     // Removed when this function returns, last, when nothing can write into it any more.
     const CRunFolder iconFolder(UserRuntimeFolder(), QStringLiteral("icons-"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 
 #include <memory>
@@ -52,9 +53,12 @@ public:
     // Makes the process non-dumpable and moves the configuration's variables out of the
     // environment; first thing in Main, before any thread runs.
     static void ProtectSecrets();
-    // Chooses X11 through XWayland on Wayland sessions unless the user chose a platform; must
-    // run before the QApplication exists.
+    // Sets QT_QPA_PLATFORM from ChoosePlatform's answer; must run before the QApplication exists.
     static void ChoosePlatform();
+    // The platform to run on, or empty to leave the choice to Qt: X11 through XWayland wherever
+    // an X server is reachable and Wayland would be used otherwise, even when it was asked for.
+    static QByteArray ChoosePlatform(const QByteArray &requested, bool waylandSession,
+                                     bool x11Display);
     // A UTF-8 character-type locale, so wide white-space tests know U+3000.
     static void SetCharacterLocale();
     // SIGINT, SIGTERM and SIGHUP end the control window as Exit does.

@@ -106,7 +106,8 @@ void CLoginDlg::OnInitDialog()
 {
     CVersionInfo version;
     version.Load(QCoreApplication::applicationFilePath());
-    setWindowTitle(QStringLiteral("%1 Ver.%2").arg(GetAppName(), version.GetFileVersion()));
+    m_strCaption = QStringLiteral("%1 Ver.%2").arg(GetAppName(), version.GetFileVersion());
+    setWindowTitle(m_strCaption);
 
     const QIcon icon = LoadAppIcon();
     setWindowIcon(icon);
@@ -129,8 +130,9 @@ void CLoginDlg::OnInitDialog()
     // The band belongs to the same hidden owner as this window, keeping its own window flags.
     if (parentWidget() != nullptr)
         m_MessageDlg.setParent(parentWidget(), m_MessageDlg.windowFlags());
-    m_MessageDlg.Create();
     CSettings &settings = CSettings::GetInstance();
+    m_MessageDlg.SetScreenName(settings.m_strScreen);
+    m_MessageDlg.Create();
     m_MessageDlg.SetVertPos(settings.m_nVertPos);
 
     if (const QScreen *screen = this->screen()) {
@@ -143,6 +145,31 @@ void CLoginDlg::OnInitDialog()
 
     AddSystemTweet(LoadText(TextId::StartedTweet)
                        .arg(GetAppName(), version.GetFileVersion()));
+
+    m_BacklogTimer.setInterval(1000);
+    connect(&m_BacklogTimer, &QTimer::timeout, this, &CLoginDlg::UpdateBacklog);
+    m_BacklogTimer.start();
+}
+
+void CLoginDlg::UpdateBacklog()
+{
+    // Nothing is dropped: a timeline busier than the band grows a queue, and the user sees it.
+    const std::size_t waiting = CTweets::GetInstance().GetCount();
+    const bool shown = waiting > BacklogShownAbove;
+    const QString count = QString::number(waiting);
+    if (m_pNotifyIcon != nullptr) {
+        const QString tip =
+            shown ? LoadText(TextId::BacklogToolTip).arg(GetAppName(), count) : GetAppName();
+        // Setting it reaches the tray over the session bus, so only when it changes.
+        if (m_pNotifyIcon->toolTip() != tip.left(127))
+            m_pNotifyIcon->setToolTip(tip.left(127));
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        const QString title =
+            shown ? LoadText(TextId::BacklogTitle).arg(m_strCaption, count) : m_strCaption;
+        if (windowTitle() != title)
+            setWindowTitle(title);
+    }
 }
 
 bool CLoginDlg::IsAuthorized(const CSettings &settings)
@@ -218,12 +245,15 @@ void CLoginDlg::OnSetting()
 
     bool changed = false;
     int vertPos = 0;
+    QString screen;
     {
         std::lock_guard guard(settings);
         vertPos = settings.m_nVertPos;
+        screen = settings.m_strScreen;
         changed = settings.m_bHome != home || settings.m_bMention != mention ||
                   !IsSameStringArray(settings.m_listIds, listIds);
     }
+    m_MessageDlg.SetScreenName(screen);
     m_MessageDlg.SetVertPos(vertPos);
     if (changed) {
         if (m_bPolling) {
@@ -355,6 +385,7 @@ void CLoginDlg::OnDestroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
+    m_BacklogTimer.stop();
     if (m_pNotifyIcon != nullptr)
         m_pNotifyIcon->hide();
     m_pNotifyIcon.reset();

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QImage>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
+#include <cstddef>
 #include <memory>
 
 class CSettings;
@@ -39,10 +41,16 @@ public:
     explicit CLoginDlg(QWidget *owner = nullptr);
     ~CLoginDlg() override;
 
+    // More lines waiting than this show in the tray icon's tooltip (and, where there is no
+    // tray, the caption).
+    static constexpr std::size_t BacklogShownAbove = 3;
+
     void UpdateButtons();
     // The authorized account's name, or why there is none when a stored token could not be read.
     void ShowAccount();
     void AddSystemTweet(const QString &text);
+    // Shows how many lines wait for the band; a timer calls it every second.
+    void UpdateBacklog();
 
     void OnStart();
     void OnStop();
@@ -86,6 +94,9 @@ private:
     std::unique_ptr<QMenu> m_pTrayMenu;
     std::unique_ptr<QSystemTrayIcon> m_pNotifyIcon;
     bool m_bDestroyed = false;
+    // The caption without the backlog.
+    QString m_strCaption;
+    QTimer m_BacklogTimer;
 
     QPushButton *m_pStartButton = nullptr;
     QPushButton *m_pStopButton = nullptr;

@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScreen>
 
+#include <cmath>
 #include <cstring>
 
 CMessageDlg::CMessageDlg()
@@ -17,9 +17,10 @@ CMessageDlg::CMessageDlg()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_Renderer.SetKeywordColorLookup([](const QString &name, const QString &text) {
-        return CSettings::GetInstance().GetKeywordColor(name, text);
-    });
+    m_Renderer.GetSpriteBuilder().SetKeywordColorLookup(
+        [](const QString &name, const QString &text) {
+            return CSettings::GetInstance().GetKeywordColor(name, text);
+        });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // A reparenting window manager would frame the band with a full input shape and
         // swallow the clicks; override-redirect keeps Qt's empty input shape.
@@ -29,6 +30,10 @@ CMessageDlg::CMessageDlg()
         m_RaiseTimer.setInterval(2000);
         connect(&m_RaiseTimer, &QTimer::timeout, this, [this] { raise(); });
     }
+    // Queued: a screen that goes away is gone from the list only after its signal.
+    for (auto signal : { &QGuiApplication::primaryScreenChanged, &QGuiApplication::screenAdded,
+                         &QGuiApplication::screenRemoved })
+        connect(qGuiApp, signal, this, [this] { Place(); }, Qt::QueuedConnection);
 }
 
 CMessageDlg::~CMessageDlg()
@@ -36,19 +41,24 @@ CMessageDlg::~CMessageDlg()
     Stop();
 }
 
+QString CMessageDlg::ChooseScreen(const QStringList &names, const QString &primary,
+                                  const QString &wanted)
+{
+    return names.contains(wanted) ? wanted : primary;
+}
+
+bool CMessageDlg::CanShowOn(const QString &platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
 bool CMessageDlg::Create()
 {
-    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-    const int height = GetBandHeight();
-    const int y = (workArea.top() + workArea.bottom() + 1) / 2 - height / 2;
-    setGeometry(workArea.left(), y, workArea.width(), height);
-    if (!m_Renderer.CreateFrame(workArea.width()))
+    if (!CanShowOn(QGuiApplication::platformName()))
         return false;
-    {
-        std::lock_guard guard(m_FrameLock);
-        m_LatestFrame = QImage(workArea.width(), height, QImage::Format_ARGB32_Premultiplied);
-        m_LatestFrame.fill(Qt::transparent);
-    }
+    m_bCreated = true;
+    if (!Place())
+        return false;
     show();
     if (m_RaiseTimer.interval() > 0)
         m_RaiseTimer.start();
@@ -56,14 +66,88 @@ bool CMessageDlg::Create()
     return true;
 }
 
+void CMessageDlg::SetScreenName(const QString &name)
+{
+    if (name == m_strScreen)
+        return;
+    m_strScreen = name;
+    Place();
+}
+
+int CMessageDlg::GetBandHeight() const
+{
+    return static_cast<int>(
+        std::ceil(m_Renderer.GetBandHeight() / m_Renderer.GetDevicePixelRatio()));
+}
+
+bool CMessageDlg::Place()
+{
+    if (!m_bCreated)
+        return false;
+    QStringList names;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        names << screen->name();
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr)
+        return false;
+    const QString chosen = ChooseScreen(names, primary->name(), m_strScreen);
+    QScreen *screen = primary;
+    for (QScreen *candidate : screens) {
+        if (candidate->name() == chosen)
+            screen = candidate;
+    }
+    if (screen != m_pScreen) {
+        disconnect(m_screenConnection);
+        m_screenConnection = connect(screen, &QScreen::availableGeometryChanged, this,
+                                     [this] { Place(); }, Qt::QueuedConnection);
+        m_pScreen = screen;
+    }
+
+    const QRect workArea = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    const int width = qRound(workArea.width() * ratio);
+    if (width != m_Renderer.GetFrame().GetWidth() || ratio != m_Renderer.GetDevicePixelRatio()) {
+        // The render thread owns the frame while it runs.
+        const bool running = IsRunning();
+        Stop();
+        if (!m_Renderer.CreateFrame(width, ratio))
+            return false;
+        {
+            std::lock_guard guard(m_FrameLock);
+            // The window may be a device pixel higher than the frame at a fractional ratio.
+            const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
+            m_LatestFrame = QImage(width, rows, QImage::Format_ARGB32_Premultiplied);
+            m_LatestFrame.fill(Qt::transparent);
+            m_LatestFrame.setDevicePixelRatio(ratio);
+            m_rcChanged = QRect();
+        }
+        if (running)
+            Start();
+    }
+    setScreen(screen);
+    setGeometry(workArea.left(), TopOf(workArea), workArea.width(), GetBandHeight());
+    return true;
+}
+
+int CMessageDlg::TopOf(const QRect &workArea) const
+{
+    const int height = GetBandHeight();
+    if (!m_nVertPos)
+        return (workArea.top() + workArea.bottom() + 1) / 2 - height / 2;
+    const int lowest = workArea.top() + workArea.height() - height;
+    const float fraction = static_cast<float>(*m_nVertPos) / 100.0f;
+    return static_cast<int>((1.0f - fraction) * static_cast<float>(workArea.top())
+                            + fraction * static_cast<float>(lowest));
+}
+
 void CMessageDlg::SetVertPos(int percent)
 {
-    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-    const int lowest = workArea.top() + workArea.height() - height();
-    const float fraction = static_cast<float>(percent) / 100.0f;
-    const int y = static_cast<int>((1.0f - fraction) * static_cast<float>(workArea.top())
-                                   + fraction * static_cast<float>(lowest));
-    move(workArea.left(), y);
+    m_nVertPos = percent;
+    if (m_pScreen == nullptr)
+        return;
+    const QRect workArea = m_pScreen->availableGeometry();
+    move(workArea.left(), TopOf(workArea));
 }
 
 void CMessageDlg::Run()
@@ -92,13 +176,18 @@ void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)
 void CMessageDlg::ShowLatestFrame()
 {
     QRect changed;
+    qreal ratio = 1;
     {
         std::lock_guard guard(m_FrameLock);
         changed = m_rcChanged;
         m_rcChanged = QRect();
         m_bRepaintPosted = false;
+        ratio = m_LatestFrame.devicePixelRatio();
     }
-    update(changed);
+    // The frame counts device pixels, the window its own.
+    update(QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio,
+                  changed.height() / ratio)
+               .toAlignedRect());
 }
 
 void CMessageDlg::paintEvent(QPaintEvent *event)
@@ -106,6 +195,9 @@ void CMessageDlg::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     std::lock_guard guard(m_FrameLock);
+    const qreal ratio = m_LatestFrame.devicePixelRatio();
     for (const QRect &rect : event->region())
-        painter.drawImage(rect, m_LatestFrame, rect);
+        painter.drawImage(rect, m_LatestFrame,
+                          QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
+                                 rect.height() * ratio));
 }

@@ -9,13 +9,16 @@
 #include "ui/UpDownCtrl.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBlock>
 
 #include <mutex>
@@ -39,7 +42,8 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     setWindowTitle(LoadText(TextId::SettingTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    CDialogLayout layout(this, 8, 395, 210);
+    // The band's screen sits below the other controls; the dialog grows to hold it.
+    CDialogLayout layout(this, 8, 395, 231);
     layout.Add(new QGroupBox(LoadText(TextId::TimelinesGroup)), IDC_STATIC, 7, 7, 131,
                176);
     m_list = layout.Add(new QListWidget, IDC_TIMELINES, 16, 19, 114, 156);
@@ -73,6 +77,11 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     ok->setDefault(true);
     auto *cancel =
         layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 339, 189, 50, 14);
+    auto *screenLabel =
+        layout.Add(new QLabel(LoadText(TextId::ScreenLabel)), IDC_STATIC, 7, 210, 90, 14);
+    screenLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pScreenCombo = layout.Add(new QComboBox, IDC_SCREEN, 100, 210, 150, 14);
+    screenLabel->setBuddy(m_pScreenCombo);
     layout.FinishTabOrder();
 
     insertColor->setAutoDefault(false);
@@ -84,6 +93,7 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     const CSettings &settings = CSettings::GetInstance();
     m_nVertPos = settings.m_nVertPos;
     m_strKeywordColors = settings.m_strKeywordColors;
+    m_strScreen = settings.m_strScreen;
 }
 
 void CSettingDlg::showEvent(QShowEvent *event)
@@ -135,6 +145,7 @@ bool CSettingDlg::UpdateData(bool save)
     if (!save) {
         m_pVertPosEdit->setText(QString::number(m_nVertPos));
         m_edit->setPlainText(m_strKeywordColors);
+        FillScreens();
         return true;
     }
 
@@ -156,7 +167,20 @@ bool CSettingDlg::UpdateData(bool save)
     m_nVertPos = vertPos;
     // The edit breaks its lines with LF alone; the rules and the file expect CR LF.
     m_strKeywordColors = m_edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    m_strScreen = m_pScreenCombo->currentData().toString();
     return true;
+}
+
+void CSettingDlg::FillScreens()
+{
+    m_pScreenCombo->clear();
+    m_pScreenCombo->addItem(LoadText(TextId::PrimaryScreen), QString());
+    for (const QScreen *screen : QGuiApplication::screens())
+        m_pScreenCombo->addItem(screen->name(), screen->name());
+    // A screen unplugged for now stays the choice until the user makes another.
+    if (!m_strScreen.isEmpty() && m_pScreenCombo->findData(m_strScreen) < 0)
+        m_pScreenCombo->addItem(LoadText(TextId::ScreenMissing).arg(m_strScreen), m_strScreen);
+    m_pScreenCombo->setCurrentIndex(m_pScreenCombo->findData(m_strScreen));
 }
 
 void CSettingDlg::accept()
@@ -197,6 +221,7 @@ void CSettingDlg::OnOK()
         }
         settings.m_nVertPos = m_nVertPos;
         settings.m_strKeywordColors = m_strKeywordColors;
+        settings.m_strScreen = m_strScreen;
         settings.ParseKeywordColors();
         saved = settings.Serialize(true);
     }

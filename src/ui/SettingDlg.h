@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class CUpDownCtrl;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -39,6 +40,8 @@ public:
     QListWidget *m_list = nullptr;
     int m_nVertPos = 0;
     QString m_strKeywordColors;
+    // The band's screen by name, empty for the primary one.
+    QString m_strScreen;
     CUpDownCtrl *m_spin = nullptr;
     QPlainTextEdit *m_edit = nullptr;
     // The saved list ids while the account's lists could not be fetched; they stay chosen.
@@ -54,7 +57,10 @@ private:
     void OnOK();
     void OnInsertColor();
 
+    void FillScreens();
+
     QLineEdit *m_pVertPosEdit = nullptr;
+    QComboBox *m_pScreenCombo = nullptr;
     bool m_bInitialized = false;
 };
 

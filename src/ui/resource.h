@@ -46,6 +46,7 @@ inline constexpr int IDC_TIMELINES = 1011;
 inline constexpr int IDC_VERT_POS = 1012;
 inline constexpr int IDC_VERT_POS_SPIN = 1013;
 inline constexpr int IDC_KEYWORD_COLORS = 1014;
+inline constexpr int IDC_SCREEN = 1015;
 
 // Server settings dialog (135)
 inline constexpr int IDC_API_BASE = 1000;

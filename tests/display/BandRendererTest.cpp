@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,16 +76,25 @@ QImage ExpectedBand(const CBandRenderer &renderer, int width, int height)
     return band;
 }
 
-class BandRendererTest : public ::testing::Test
+// Frames at a device pixel ratio: every distance of the band is scaled by it.
+class BandRendererTest : public ::testing::TestWithParam<double>
 {
 protected:
     void SetUp() override
     {
         CTweets::GetInstance().Clear();
-        ASSERT_TRUE(renderer.CreateFrame(BandWidth));
+        width = qRound(BandWidth * Ratio());
+        ASSERT_TRUE(renderer.CreateFrame(width, Ratio()));
         height = renderer.GetBandHeight();
     }
     void TearDown() override { CTweets::GetInstance().Clear(); }
+
+    static double Ratio() { return GetParam(); }
+    int Scaled(int pixels) const { return renderer.GetSpriteBuilder().Scaled(pixels); }
+    std::unique_ptr<QImage> Build(const CTweet &tweet) const
+    {
+        return renderer.GetSpriteBuilder().Build(tweet);
+    }
 
     std::vector<int> Positions() const
     {
@@ -94,60 +106,77 @@ protected:
 
     CBandRenderer renderer;
     CRecordingPresenter presenter;
+    int width = 0;
     int height = 0;
 };
 
-TEST_F(BandRendererTest, BandHeightComesFromBothLines)
+INSTANTIATE_TEST_SUITE_P(DevicePixelRatios, BandRendererTest, ::testing::Values(1.0, 1.5, 2.0));
+
+TEST_P(BandRendererTest, BandHeightComesFromBothLinesScaled)
 {
-    EXPECT_GT(renderer.GetNameHeight(), 15);
-    EXPECT_GT(renderer.GetTextHeight(), renderer.GetNameHeight());
-    EXPECT_EQ(height, 7 + renderer.GetNameHeight() + renderer.GetTextHeight());
+    const CSpriteBuilder &builder = renderer.GetSpriteBuilder();
+    EXPECT_GT(builder.GetNameHeight(), Scaled(15));
+    EXPECT_GT(builder.GetTextHeight(), builder.GetNameHeight());
+    EXPECT_EQ(height, Scaled(1) + 2 * Scaled(3) + builder.GetNameHeight() + builder.GetTextHeight());
+    const CSpriteBuilder unscaled;
+    EXPECT_EQ(builder.GetNameHeight(), qRound(unscaled.GetNameHeight() * Ratio()));
+    EXPECT_EQ(builder.GetTextHeight(), qRound(unscaled.GetTextHeight() * Ratio()));
+    if (Ratio() == 2.0) {
+        EXPECT_EQ(height, 2 * unscaled.GetBandHeight());
+    }
+    EXPECT_EQ(renderer.GetFrame().GetHeight(), height);
+    EXPECT_EQ(renderer.GetFrame().GetWidth(), width);
 }
 
-TEST_F(BandRendererTest, SpriteMovesThreePixelsAndIsDroppedOnceFullyOut)
+TEST_P(BandRendererTest, SpriteMovesThreePixelsScaledAndIsDroppedOnceFullyOut)
 {
     CTweets::GetInstance().Push(MakeTweet("alice", "hello"));
     renderer.RunFrame(true, presenter);
-    ASSERT_EQ(Positions(), std::vector<int> { BandWidth });
+    ASSERT_EQ(Positions(), std::vector<int> { width });
     const int spriteWidth = renderer.GetSprites().GetHead()->m_pBitmap->width();
 
-    int x = BandWidth;
-    while (x + spriteWidth >= -5) {
+    // Whole pixels each frame, yet as fast as 3 * ratio on average.
+    const double exact = 3 * Ratio();
+    int x = width;
+    for (int frame = 1; !renderer.GetSprites().IsEmpty(); ++frame) {
+        ASSERT_LT(frame, 2000);
         renderer.RunFrame(true, presenter);
-        x -= 3;
-        if (x + spriteWidth < -5)
+        if (renderer.GetSprites().IsEmpty())
             break;
-        ASSERT_EQ(Positions(), std::vector<int> { x }) << "x + w = " << x + spriteWidth;
+        const int next = renderer.GetSprites().GetHead()->m_nX;
+        EXPECT_TRUE(x - next == std::floor(exact) || x - next == std::ceil(exact)) << x - next;
+        EXPECT_LT(std::abs(width - next - frame * exact), 1.0) << "frame " << frame;
+        x = next;
+        ASSERT_GE(x + spriteWidth, -Scaled(5)) << "still there although out";
     }
-    // The first frame in which x + w < -5 drops it.
-    EXPECT_TRUE(renderer.GetSprites().IsEmpty());
-    EXPECT_LT(x + spriteWidth, -5);
-    EXPECT_GE(x + 3 + spriteWidth, -5);
+    // The first frame in which x + w < -5 (scaled) drops it.
+    EXPECT_LT(x - std::ceil(exact) + spriteWidth, -Scaled(5));
 }
 
-TEST_F(BandRendererTest, NextSpriteEntersOnlyWhenThereIsRoomAtTheRightEdge)
+TEST_P(BandRendererTest, NextSpriteEntersOnlyWhenThereIsRoomAtTheRightEdge)
 {
     for (int i = 0; i < 4; ++i)
         CTweets::GetInstance().Push(MakeTweet("bob", QString("tweet %1").arg(i)));
+    // 51 to 53 pixels of band between two sprites at a ratio of 1.
+    const int fewest = Scaled(50) + 1;
+    const int most = Scaled(50) + static_cast<int>(std::ceil(3 * Ratio()));
     int entered = 0;
-    for (int frame = 0; frame < 400 && entered < 4; ++frame) {
+    for (int frame = 0; frame < 1000 && entered < 4; ++frame) {
         const CBandRenderer::CSprite *newest = renderer.GetSprites().GetTail();
-        // Where the newest sprite's right edge is after this frame's move.
-        const int newestRight = newest ? newest->m_nX - 3 + newest->m_pBitmap->width() : 0;
         renderer.RunFrame(true, presenter);
         if (renderer.GetSprites().GetTail() != newest) {
             ++entered;
             if (newest != nullptr) {
-                const int gap = BandWidth - newestRight;
-                EXPECT_GE(gap, 51) << "tweet " << entered;
-                EXPECT_LE(gap, 53) << "tweet " << entered;
+                const int gap = width - (newest->m_nX + newest->m_pBitmap->width());
+                EXPECT_GE(gap, fewest) << "tweet " << entered;
+                EXPECT_LE(gap, most) << "tweet " << entered;
             }
         }
     }
     EXPECT_EQ(entered, 4);
 }
 
-TEST_F(BandRendererTest, OnlySystemMessagesComeOutBeforeStart)
+TEST_P(BandRendererTest, OnlySystemMessagesComeOutBeforeStart)
 {
     CTweets &queue = CTweets::GetInstance();
     queue.Push(MakeTweet("carol", "ordinary"));
@@ -168,7 +197,7 @@ TEST_F(BandRendererTest, OnlySystemMessagesComeOutBeforeStart)
     EXPECT_EQ(queue.Pop(true), nullptr);
 }
 
-TEST_F(BandRendererTest, PresentedPixelsArePremultipliedAndMatchEverySprite)
+TEST_P(BandRendererTest, PresentedPixelsArePremultipliedAndMatchEverySprite)
 {
     CTweets::GetInstance().Push(MakeTweet("dave", "first line of text"));
     CTweets::GetInstance().Push(MakeTweet("erin", "second"));
@@ -176,39 +205,47 @@ TEST_F(BandRendererTest, PresentedPixelsArePremultipliedAndMatchEverySprite)
         renderer.RunFrame(true, presenter);
         if (frame % 10 != 0 || presenter.m_Shown.isNull())
             continue;
-        const QImage expected = ExpectedBand(renderer, BandWidth, height);
+        const QImage expected = ExpectedBand(renderer, width, height);
         ASSERT_EQ(presenter.m_Shown, expected) << "frame " << frame;
     }
 }
 
-TEST_F(BandRendererTest, IconBoxWithoutIconIsHalfWhite)
+TEST_P(BandRendererTest, IconBoxWithoutIconIsHalfWhite)
 {
     CTweets::GetInstance().Push(MakeTweet("frank", "no icon"));
     for (int frame = 0; frame < 40; ++frame)
         renderer.RunFrame(true, presenter);
     const CBandRenderer::CSprite *sprite = renderer.GetSprites().GetHead();
     ASSERT_NE(sprite, nullptr);
-    const int boxTop = (height - 48) / 2 + 1;
-    EXPECT_EQ(sprite->m_pBitmap->pixel(24, boxTop + 24), 0x80FFFFFFu);
-    EXPECT_EQ(qAlpha(sprite->m_pBitmap->pixel(24, boxTop - 1)), 0);
+    const int boxTop = (height - Scaled(48)) / 2 + Scaled(1);
+    const QImage &bitmap = *sprite->m_pBitmap;
+    EXPECT_EQ(bitmap.pixel(Scaled(24), boxTop + Scaled(24)), 0x80FFFFFFu);
+    // Sharp edges: every pixel of the box is the box's colour, the ones around it clear.
+    EXPECT_EQ(bitmap.pixel(0, boxTop), 0x80FFFFFFu);
+    EXPECT_EQ(bitmap.pixel(Scaled(48) - 1, boxTop + Scaled(48) - 1), 0x80FFFFFFu);
+    EXPECT_EQ(qAlpha(bitmap.pixel(Scaled(24), boxTop - 1)), 0);
+    EXPECT_EQ(qAlpha(bitmap.pixel(Scaled(48), boxTop + Scaled(24))), 0);
     // White at alpha 128 reaches the window as 128, 128, 128, 128.
-    ASSERT_GE(sprite->m_nX + 24, 0);
-    EXPECT_EQ(presenter.m_Shown.pixel(sprite->m_nX + 24, boxTop + 24), 0x80808080u);
+    ASSERT_GE(sprite->m_nX + Scaled(24), 0);
+    EXPECT_EQ(presenter.m_Shown.pixel(sprite->m_nX + Scaled(24), boxTop + Scaled(24)),
+              0x80808080u);
 }
 
-TEST_F(BandRendererTest, IconIsScaledIntoTheBox)
+TEST_P(BandRendererTest, IconIsScaledIntoTheBox)
 {
     QImage icon(96, 96, QImage::Format_ARGB32);
     icon.fill(0xFFFF0000);
     CTweet tweet;
     tweet.m_pImage = &icon;
     tweet.m_strName = "gina";
-    const auto sprite = renderer.BuildSprite(tweet);
-    const int boxTop = (height - 48) / 2 + 1;
-    EXPECT_EQ(sprite->m_pBitmap->pixel(0, boxTop), 0xFFFF0000u);
-    EXPECT_EQ(sprite->m_pBitmap->pixel(47, boxTop + 47), 0xFFFF0000u);
-    EXPECT_EQ(qAlpha(sprite->m_pBitmap->pixel(48, boxTop + 24)), 0);
-    EXPECT_EQ(qAlpha(sprite->m_pBitmap->pixel(20, boxTop - 1)), 0);
+    const auto bitmap = Build(tweet);
+    const int boxTop = (height - Scaled(48)) / 2 + Scaled(1);
+    const int box = Scaled(48);
+    EXPECT_EQ(bitmap->pixel(0, boxTop), 0xFFFF0000u);
+    EXPECT_EQ(bitmap->pixel(box - 1, boxTop + box - 1), 0xFFFF0000u);
+    EXPECT_EQ(qAlpha(bitmap->pixel(box, boxTop + box / 2)), 0);
+    EXPECT_EQ(qAlpha(bitmap->pixel(box / 2, boxTop - 1)), 0);
+    EXPECT_EQ(qAlpha(bitmap->pixel(box / 2, boxTop + box)), 0);
 }
 
 // Counts pixels of one exact colour within rows [top, bottom).
@@ -221,24 +258,24 @@ int CountColor(const QImage &image, QRgb color, int top, int bottom)
     return count;
 }
 
-// Pixels of the black rim: visible and dark.
-int CountDark(const QImage &image, int top, int bottom)
+// Pixels of the black rim right of left: visible and dark.
+int CountDark(const QImage &image, int left, int top, int bottom)
 {
     int count = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = 54; x < image.width(); ++x) {
+        for (int x = left; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
             count += qAlpha(p) >= 0x40 && std::max({ qRed(p), qGreen(p), qBlue(p) }) < 0x40;
         }
     return count;
 }
 
-// Rows that hold any ink right of the icon box.
-std::pair<int, int> InkRows(const QImage &image, int top, int bottom)
+// Rows that hold any ink right of left.
+std::pair<int, int> InkRows(const QImage &image, int left, int top, int bottom)
 {
     int first = -1, last = -1;
     for (int y = top; y < bottom; ++y)
-        for (int x = 54; x < image.width(); ++x)
+        for (int x = left; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) != 0) {
                 if (first < 0)
                     first = y;
@@ -248,7 +285,7 @@ std::pair<int, int> InkRows(const QImage &image, int top, int bottom)
     return { first, last };
 }
 
-TEST_F(BandRendererTest, LinesAreOutlinedAndFilledWithTheirColours)
+TEST_P(BandRendererTest, LinesAreOutlinedAndFilledWithTheirColours)
 {
     constexpr QRgb Keyword = 0xFF20C040;
     struct Case
@@ -267,51 +304,89 @@ TEST_F(BandRendererTest, LinesAreOutlinedAndFilledWithTheirColours)
     CSettings settings(folder.filePath("Setting.ini"));
     settings.m_strKeywordColors = "match=#20C040";
     settings.ParseKeywordColors();
-    renderer.SetKeywordColorLookup([&settings](const QString &name, const QString &text) {
-        return settings.GetKeywordColor(name, text);
-    });
-    const int nameBottom = 3 + renderer.GetNameHeight();
+    renderer.GetSpriteBuilder().SetKeywordColorLookup(
+        [&settings](const QString &name, const QString &text) {
+            return settings.GetKeywordColor(name, text);
+        });
+    const int nameBottom = Scaled(3) + renderer.GetSpriteBuilder().GetNameHeight();
+    const int textLeft = Scaled(54);
+    // Fill and rim grow with the square of the ratio.
+    const double area = Ratio() * Ratio();
     for (const Case &c : cases) {
-        const auto sprite = renderer.BuildSprite(*MakeTweet(c.screenName, c.text));
-        const QImage &image = *sprite->m_pBitmap;
+        const auto sprite = Build(*MakeTweet(c.screenName, c.text));
+        const QImage &image = *sprite;
         ASSERT_EQ(image.height(), height) << c.name;
-        EXPECT_GT(CountColor(image, CBandRenderer::NameColor, 0, nameBottom), 10) << c.name;
-        EXPECT_EQ(CountColor(image, CBandRenderer::NameColor, nameBottom + 1, height), 0) << c.name;
-        EXPECT_GT(CountColor(image, c.textFill, nameBottom, height), 50) << c.name;
-        EXPECT_EQ(CountColor(image, c.textFill, 0, 3), 0) << c.name;
+        EXPECT_GT(CountColor(image, CSpriteBuilder::NameColor, 0, nameBottom), 10 * area) << c.name;
+        EXPECT_EQ(CountColor(image, CSpriteBuilder::NameColor, nameBottom + 1, height), 0) << c.name;
+        EXPECT_GT(CountColor(image, c.textFill, nameBottom, height), 50 * area) << c.name;
+        EXPECT_EQ(CountColor(image, c.textFill, 0, Scaled(3)), 0) << c.name;
         // Black rims around both lines.
-        EXPECT_GT(CountDark(image, 0, nameBottom), 5) << c.name;
-        EXPECT_GT(CountColor(image, 0xFF000000, nameBottom, height), 5) << c.name;
+        EXPECT_GT(CountDark(image, textLeft, 0, nameBottom), 5 * area) << c.name;
+        EXPECT_GT(CountColor(image, 0xFF000000, nameBottom, height), 5 * area) << c.name;
     }
 }
 
-TEST_F(BandRendererTest, LinesSitBelowTheirTopsNotAboveThem)
+TEST_P(BandRendererTest, LinesSitBelowTheirTopsNotAboveThem)
 {
     // Without the ascent the name would be drawn above the bitmap and the text over the name.
-    const auto nameOnly = renderer.BuildSprite(*MakeTweet("Hgあ", ""));
-    const auto [nameTop, nameBottomRow] = InkRows(*nameOnly->m_pBitmap, 0, height);
-    const int nameBottom = 3 + renderer.GetNameHeight();
+    const int textLeft = Scaled(54);
+    const auto nameOnly = Build(*MakeTweet("Hgあ", ""));
+    const auto [nameTop, nameBottomRow] = InkRows(*nameOnly, textLeft, 0, height);
+    const int nameBottom = Scaled(3) + renderer.GetSpriteBuilder().GetNameHeight();
     EXPECT_GE(nameTop, 1);
-    EXPECT_LT(nameBottomRow, nameBottom + 1);
+    // The rim, half the pen, reaches into the line space; scaled up, the line's height, measured
+    // at 1 and rounded down there, leaves the glyphs a pixel or two more.
+    EXPECT_LE(nameBottomRow, nameBottom + (Ratio() == 1.0 ? 0 : Scaled(1)));
 
-    const auto textOnly = renderer.BuildSprite(*MakeTweet("", "Hgあ"));
-    const auto [textTop, textBottomRow] = InkRows(*textOnly->m_pBitmap, 0, height);
-    EXPECT_GE(textTop, nameBottom - 1);
+    const auto textOnly = Build(*MakeTweet("", "Hgあ"));
+    const auto [textTop, textBottomRow] = InkRows(*textOnly, textLeft, 0, height);
+    EXPECT_GE(textTop, nameBottom - Scaled(1));
     EXPECT_LE(textBottomRow, height - 1);
-    EXPECT_GT(textBottomRow, height - 12);
+    EXPECT_GT(textBottomRow, height - Scaled(12));
 }
 
-TEST_F(BandRendererTest, SpriteIsAsWideAsItsLongerLinePlusIconAndMargin)
+TEST_P(BandRendererTest, SpriteIsAsWideAsItsLongerLinePlusIconAndMargin)
 {
-    const auto shortText = renderer.BuildSprite(*MakeTweet("a", "b"));
-    const auto longText = renderer.BuildSprite(*MakeTweet("a", "a much longer line of text"));
-    const auto longName = renderer.BuildSprite(*MakeTweet("a much longer screen name", "b"));
-    EXPECT_GT(shortText->m_pBitmap->width(), 59);
-    EXPECT_GT(longText->m_pBitmap->width(), shortText->m_pBitmap->width() + 100);
-    EXPECT_GT(longName->m_pBitmap->width(), shortText->m_pBitmap->width() + 100);
+    const auto shortText = Build(*MakeTweet("a", "b"));
+    const auto longText = Build(*MakeTweet("a", "a much longer line of text"));
+    const auto longName = Build(*MakeTweet("a much longer screen name", "b"));
+    EXPECT_GT(shortText->width(), Scaled(59));
+    EXPECT_GT(longText->width(), shortText->width() + Scaled(100));
+    EXPECT_GT(longName->width(), shortText->width() + Scaled(100));
 }
 
-TEST_F(BandRendererTest, EmptyBandIsPresentedOnceAndThenLeftAlone)
+TEST_P(BandRendererTest, HugeLinesAreCutToFourBandWidths)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        { "wide characters", QString(1'000'000, QChar(0x3042)) },
+        { "narrow characters", QString(1'000'000, QLatin1Char('i')) },
+        { "words", QStringLiteral("word ").repeated(200'000) },
+        { "characters beyond the basic plane", QStringLiteral("\U0001F600").repeated(500'000) },
+    };
+    const int most = 4 * width;
+    for (const auto &c : cases) {
+        const auto text = Build(*MakeTweet("someone", c.text));
+        ASSERT_NE(text, nullptr) << c.name;
+        EXPECT_LE(text->width(), most) << c.name;
+        // Cut close to the limit, not long before it.
+        EXPECT_GT(text->width(), most - Scaled(80)) << c.name;
+        const auto name = Build(*MakeTweet(c.text, "short"));
+        ASSERT_NE(name, nullptr) << c.name;
+        EXPECT_LE(name->width(), most) << c.name;
+        EXPECT_GT(name->width(), most - Scaled(80)) << c.name;
+    }
+    // A line that fits is left whole: the same sprite as without any limit.
+    CSpriteBuilder unlimited;
+    unlimited.SetDevicePixelRatio(Ratio());
+    const auto tweet = MakeTweet("someone", QString(50, QChar(0x3042)));
+    EXPECT_EQ(*Build(*tweet), *unlimited.Build(*tweet));
+}
+
+TEST_P(BandRendererTest, EmptyBandIsPresentedOnceAndThenLeftAlone)
 {
     for (int frame = 0; frame < 5; ++frame)
         EXPECT_FALSE(renderer.RunFrame(true, presenter));
@@ -325,7 +400,7 @@ TEST_F(BandRendererTest, EmptyBandIsPresentedOnceAndThenLeftAlone)
     const int presented = presenter.m_nCount;
     EXPECT_GT(presented, 0);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < BandWidth; ++x)
+        for (int x = 0; x < width; ++x)
             ASSERT_EQ(presenter.m_Shown.pixel(x, y), 0u) << x << "," << y;
     for (int frame = 0; frame < 5; ++frame)
         EXPECT_FALSE(renderer.RunFrame(true, presenter));
@@ -386,21 +461,95 @@ public:
     std::atomic<int> m_nCount { 0 };
 };
 
-TEST(BandPacingTest, LoopRunsFramesUntilStopped)
+// The render loop on a thread of its own, as the band's window runs it.
+class BandLoopTest : public ::testing::Test
 {
-    CTweets::GetInstance().Clear();
+protected:
+    void SetUp() override
+    {
+        CTweets::GetInstance().Clear();
+        ASSERT_TRUE(renderer.CreateFrame(Width));
+    }
+    void TearDown() override
+    {
+        StopLoop();
+        CTweets::GetInstance().Clear();
+    }
+
+    void StartLoop()
+    {
+        thread = std::thread([this] { renderer.Run(stop, started, presenter); });
+    }
+    void StopLoop()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    static bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
+    {
+        for (int waited = 0; !done(); waited += 10) {
+            if (waited > timeoutMs)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    static constexpr int Width = 200;
     CBandRenderer renderer;
-    ASSERT_TRUE(renderer.CreateFrame(200));
-    CTweets::GetInstance().Push(MakeTweet("jun", "moving along"));
     CCountingPresenter presenter;
     std::atomic<bool> stop { false };
     std::atomic<bool> started { true };
-    std::thread thread([&] { renderer.Run(stop, started, presenter); });
-    for (int wait = 0; wait < 500 && presenter.m_nCount < 5; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    stop = true;
-    thread.join();
-    EXPECT_GE(presenter.m_nCount, 5);
+    std::thread thread;
+};
+
+TEST_F(BandLoopTest, LoopRunsFramesUntilStopped)
+{
+    CTweets::GetInstance().Push(MakeTweet("jun", "moving along"));
+    StartLoop();
+    EXPECT_TRUE(WaitUntil([&] { return presenter.m_nCount >= 5; }, 5000));
+    StopLoop();
+    const int count = presenter.m_nCount;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(presenter.m_nCount, count);
+}
+
+TEST_F(BandLoopTest, SpritesAreBuiltOffTheRenderThread)
+{
+    std::mutex lock;
+    std::vector<std::thread::id> builders;
+    renderer.GetSpriteBuilder().SetKeywordColorLookup([&](const QString &, const QString &) {
+        std::lock_guard guard(lock);
+        builders.push_back(std::this_thread::get_id());
+        return 0xFFFFFFFFu;
+    });
+    for (const char *text : { "one", "two", "three" })
+        CTweets::GetInstance().Push(MakeTweet("kai", text));
+    StartLoop();
+    EXPECT_TRUE(WaitUntil([] { return CTweets::GetInstance().GetCount() == 0; }, 20000));
+    const std::thread::id renderThread = thread.get_id();
+    StopLoop();
+    std::lock_guard guard(lock);
+    ASSERT_GE(builders.size(), 3u);
+    for (const std::thread::id &id : builders)
+        EXPECT_NE(id, renderThread);
+}
+
+TEST_F(BandLoopTest, MillionCharacterStatusKeepsTheBandMoving)
+{
+    CTweets::GetInstance().Push(MakeTweet("lena", "before"));
+    CTweets::GetInstance().Push(MakeTweet("mio", QString(1'000'000, QChar(0x3042))));
+    StartLoop();
+    ASSERT_TRUE(WaitUntil([] { return CTweets::GetInstance().GetCount() == 0; }, 20000));
+    // Taken and on its way: frames keep coming.
+    const int taken = presenter.m_nCount;
+    EXPECT_TRUE(WaitUntil([&] { return presenter.m_nCount >= taken + 30; }, 10000));
+    StopLoop();
+    const CBandRenderer::CSprite *huge = renderer.GetSprites().GetTail();
+    ASSERT_NE(huge, nullptr);
+    EXPECT_LE(huge->m_pBitmap->width(), CBandRenderer::MaxSpriteBands * Width);
+    EXPECT_GT(huge->m_pBitmap->width(), (CBandRenderer::MaxSpriteBands - 1) * Width);
 }
 
 } // namespace

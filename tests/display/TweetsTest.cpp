@@ -83,4 +83,22 @@ TEST_F(TweetsTest, ClearRemovesSystemMessagesAndQueueIsReusable)
     EXPECT_EQ(Drain(queue), (std::vector<QString> { "again" }));
 }
 
+TEST_F(TweetsTest, PopBySerialTakesOnlyThatTweetWhileItIsTheHead)
+{
+    queue.Push(MakeTweet("ordinary", false));
+    const quint64 ordinary = queue.GetHeadSerial();
+    ASSERT_NE(ordinary, 0u);
+    // A tweet pushed ahead of it is another head, with a serial of its own.
+    queue.PushFront(MakeTweet("system", true));
+    const quint64 system = queue.GetHeadSerial();
+    EXPECT_NE(system, ordinary);
+    EXPECT_EQ(queue.Pop(true, ordinary), nullptr);
+    EXPECT_EQ(queue.GetCount(), 2u);
+    ASSERT_NE(queue.Pop(true, system), nullptr);
+    EXPECT_EQ(queue.CopyHead()->m_strText, "ordinary");
+    ASSERT_NE(queue.Pop(true, ordinary), nullptr);
+    EXPECT_EQ(queue.GetHeadSerial(), 0u);
+    EXPECT_FALSE(queue.CopyHead().has_value());
+}
+
 } // namespace

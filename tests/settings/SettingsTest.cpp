@@ -55,6 +55,7 @@ TEST_F(SettingsTest, WithoutAFileEverythingIsDefaultAndNothingIsWritten)
     EXPECT_FALSE(settings.m_bMention);
     EXPECT_TRUE(settings.m_listIds.isEmpty());
     EXPECT_EQ(settings.m_nVertPos, 50);
+    EXPECT_EQ(settings.m_strScreen, "");
     EXPECT_TRUE(settings.m_keywordColors.empty());
     EXPECT_EQ(settings.GetKeywordColor("anyone", "anything"), 0xFFFFFFFFu);
     EXPECT_FALSE(QFileInfo::exists(path));
@@ -71,6 +72,7 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
         settings.m_listIds = QStringList { "11", "22" };
         settings.m_nVertPos = 75;
         settings.m_strKeywordColors = "@alice=#ff0000\r\nnews=#0000ff";
+        settings.m_strScreen = "HDMI-2";
         settings.Serialize(true);
     }
     const QByteArray bytes = FileBytes();
@@ -78,14 +80,14 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_FALSE(bytes.contains(Secret.toUtf8()));
     const QList<QByteArray> lines = bytes.split('\n');
     const QByteArray sealedMark = "=" + CSealer::Mark().toUtf8();
-    ASSERT_EQ(lines.size(), 12) << bytes.toStdString();
+    ASSERT_EQ(lines.size(), 13) << bytes.toStdString();
     EXPECT_EQ(lines[0], "[Account]");
     EXPECT_TRUE(lines[1].startsWith("OAuthToken" + sealedMark)) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("OAuthTokenSecret" + sealedMark)) << lines[2].toStdString();
     EXPECT_EQ(lines.mid(3), (QList<QByteArray> { "ScreenName=alice", "[TL]", "Home=1", "Mention=1",
                                                  "ListIds=11,22", "[Option]", "VertPos=75",
                                                  "KeywordColors=@alice=#ff0000___LF___news=#0000ff",
-                                                 "" }));
+                                                 "Screen=HDMI-2", "" }));
 
     CSettings reloaded(path);
     EXPECT_EQ(reloaded.GetOAuthToken(), Token);
@@ -95,6 +97,7 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_EQ(reloaded.m_listIds, (QStringList { "11", "22" }));
     EXPECT_EQ(reloaded.m_nVertPos, 75);
     EXPECT_EQ(reloaded.m_strKeywordColors, "@alice=#ff0000\r\nnews=#0000ff");
+    EXPECT_EQ(reloaded.m_strScreen, "HDMI-2");
     EXPECT_EQ(reloaded.GetKeywordColor("bob", "daily news"), 0xFF0000FFu);
 }
 

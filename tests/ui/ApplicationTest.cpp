@@ -1,6 +1,7 @@
 #include "twitter/AppConfigStore.h"
 #include "ui/Application.h"
 #include "ScopedEnvironment.h"
+#include "ui/MessageDlg.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -18,7 +19,7 @@
 
 namespace {
 
-TEST(ApplicationTest, WaylandSessionsRunThroughXWaylandUnlessChosen)
+TEST(ApplicationTest, WaylandGoesThroughXWaylandWheneverX11IsReachable)
 {
     struct Case
     {
@@ -32,9 +33,14 @@ TEST(ApplicationTest, WaylandSessionsRunThroughXWaylandUnlessChosen)
     const Case cases[] = {
         { "wayland session", nullptr, "wayland", "wayland-0", ":0", "xcb" },
         { "wayland display only", nullptr, nullptr, "wayland-0", ":0", "xcb" },
-        { "user's choice kept", "wayland", "wayland", "wayland-0", ":0", "wayland" },
+        { "wayland asked for", "wayland", "wayland", "wayland-0", ":0", "xcb" },
+        { "wayland-egl asked for", "wayland-egl", "wayland", "wayland-0", ":0", "xcb" },
+        { "wayland first in a list", "wayland;xcb", "wayland", "wayland-0", ":0", "xcb" },
+        { "another platform kept", "offscreen", "wayland", "wayland-0", ":0", "offscreen" },
         { "x11 session untouched", nullptr, "x11", nullptr, ":0", nullptr },
-        { "no XWayland to go to", nullptr, "wayland", "wayland-0", nullptr, nullptr },
+        { "empty DISPLAY is no X server", nullptr, "wayland", "wayland-0", "", nullptr },
+        { "only wayland: nothing to go to", nullptr, "wayland", "wayland-0", nullptr, nullptr },
+        { "only wayland, asked for", "wayland", "wayland", "wayland-0", nullptr, "wayland" },
     };
     for (const Case &c : cases) {
         ScopedEnvironment environment({ { "QT_QPA_PLATFORM", c.platform },
@@ -47,6 +53,18 @@ TEST(ApplicationTest, WaylandSessionsRunThroughXWaylandUnlessChosen)
         else
             EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.expected)) << c.name;
     }
+}
+
+TEST(ApplicationTest, BandIsShownOnlyWhereItCanStayOnTopAndInPlace)
+{
+    const struct
+    {
+        const char *platform;
+        bool shown;
+    } cases[] = { { "xcb", true }, { "offscreen", true }, { "wayland", false },
+                  { "wayland-egl", false } };
+    for (const auto &c : cases)
+        EXPECT_EQ(CMessageDlg::CanShowOn(QString::fromLatin1(c.platform)), c.shown) << c.platform;
 }
 
 TEST(ApplicationTest, CharacterLocaleIsUtf8EvenFromPlainC)

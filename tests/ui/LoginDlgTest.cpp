@@ -367,4 +367,38 @@ TEST_F(LoginDlgTest, FirstStartOffersTheServerAndANewServerForgetsTheAccount)
     CAppConfigStore::GetInstance().Set(CAppConfig());
 }
 
+TEST_F(LoginDlgTest, BacklogCountFollowsTheQueue)
+{
+    auto dlg = OpenWindow();
+    const QString caption = dlg->windowTitle();
+    const QString appName = CLoginDlg::GetAppName();
+    ASSERT_NE(dlg->GetTrayIcon(), nullptr);
+    // Offscreen has no tray: the caption carries the count too.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    DrainQueue();
+    const struct
+    {
+        int waiting;
+        QString tip;
+        QString title;
+    } cases[] = {
+        { 12, appName + QStringLiteral("\n表示待ち 12 件"), caption + QStringLiteral(" - 表示待ち 12 件") },
+        { 4, appName + QStringLiteral("\n表示待ち 4 件"), caption + QStringLiteral(" - 表示待ち 4 件") },
+        { 3, appName, caption },
+        { 40, appName + QStringLiteral("\n表示待ち 40 件"), caption + QStringLiteral(" - 表示待ち 40 件") },
+        { 0, appName, caption },
+    };
+    for (const auto &c : cases) {
+        while (CTweets::GetInstance().GetCount() > static_cast<std::size_t>(c.waiting))
+            CTweets::GetInstance().Pop(true);
+        while (CTweets::GetInstance().GetCount() < static_cast<std::size_t>(c.waiting))
+            PushTweet(QStringLiteral("waiting"));
+        // The window looks at the queue by itself, once a second.
+        EXPECT_TRUE(WaitUntil([&] { return dlg->GetTrayIcon()->toolTip() == c.tip; }, 3000))
+            << c.waiting << ": " << dlg->GetTrayIcon()->toolTip().toStdString();
+        EXPECT_EQ(dlg->windowTitle(), c.title) << c.waiting;
+    }
+    dlg->reject();
+}
+
 } // namespace

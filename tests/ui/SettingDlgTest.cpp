@@ -5,10 +5,13 @@
 #include "DialogTest.h"
 
 #include <QColorDialog>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@ protected:
         settings.m_listIds = QStringList { QStringLiteral("40100002") };
         settings.m_nVertPos = 50;
         settings.m_strKeywordColors.clear();
+        settings.m_strScreen.clear();
     }
 
     // Shows the dialog and waits until its timeline list is filled.
@@ -44,6 +48,7 @@ protected:
 
     QListWidget *Timelines(CSettingDlg &dlg) { return Control<QListWidget>(&dlg, IDC_TIMELINES); }
     QLineEdit *VertPos(CSettingDlg &dlg) { return Control<QLineEdit>(&dlg, IDC_VERT_POS); }
+    QComboBox *Screens(CSettingDlg &dlg) { return Control<QComboBox>(&dlg, IDC_SCREEN); }
     QPlainTextEdit *Rules(CSettingDlg &dlg)
     {
         return Control<QPlainTextEdit>(&dlg, IDC_KEYWORD_COLORS);
@@ -142,6 +147,7 @@ TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
         Timelines(dlg)->item(1)->setCheckState(Qt::Checked);
         VertPos(dlg)->setText(QStringLiteral(" 75 "));
         Rules(dlg)->setPlainText(QStringLiteral("@rivedidizav=#ff0000\nnews=#00ff00"));
+        Screens(dlg)->setCurrentIndex(1);
         if (confirm)
             ClickOk(dlg);
         else
@@ -155,6 +161,8 @@ TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
         EXPECT_EQ(settings.m_strKeywordColors,
                   confirm ? QStringLiteral("@rivedidizav=#ff0000\r\nnews=#00ff00") : QString());
         EXPECT_EQ(settings.m_listIds, QStringList { QStringLiteral("40100002") });
+        EXPECT_EQ(settings.m_strScreen,
+                  confirm ? QGuiApplication::screens().at(0)->name() : QString());
     }
 }
 
@@ -188,6 +196,29 @@ TEST_F(SettingDlgTest, RulesTypedOnSeveralLinesAllApplyAndSurviveAReload)
     CSettingDlg again;
     Open(again);
     EXPECT_EQ(Rules(again)->toPlainText(), QStringLiteral("ニュース=#ff0000\n@bob=#00ff00"));
+}
+
+TEST_F(SettingDlgTest, ScreenChoiceSitsBelowTheOtherControlsAndKeepsAnUnpluggedScreen)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    QComboBox *screens = Screens(dlg);
+    EXPECT_GE(screens->geometry().top(), Control<QPushButton>(&dlg, IDOK)->geometry().bottom());
+    EXPECT_LE(screens->geometry().bottom(), dlg.height());
+    // The primary screen first, then every screen by name.
+    ASSERT_EQ(screens->count(), 1 + QGuiApplication::screens().size());
+    EXPECT_EQ(screens->itemText(0), QStringLiteral("プライマリ画面"));
+    EXPECT_EQ(screens->currentIndex(), 0);
+    EXPECT_EQ(screens->itemText(1), QGuiApplication::screens().at(0)->name());
+    PressKey(&dlg, Qt::Key_Escape);
+
+    // A screen that is not there now stays chosen until the user picks another.
+    CSettings::GetInstance().m_strScreen = QStringLiteral("HDMI-9");
+    CSettingDlg again;
+    Open(again);
+    EXPECT_EQ(Screens(again)->currentText(), QStringLiteral("HDMI-9 (未接続)"));
+    ClickOk(again);
+    EXPECT_EQ(CSettings::GetInstance().m_strScreen, QStringLiteral("HDMI-9"));
 }
 
 TEST_F(SettingDlgTest, UpDownStepsTheNumberWithinItsRange)

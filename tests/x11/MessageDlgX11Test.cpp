@@ -1,3 +1,4 @@
+#include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
 #include "ui/MessageDlg.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -337,6 +339,141 @@ TEST(MessageDlgWorkAreaX11Test, BandStartsRightOfAPanelOnTheLeft)
             return band.left() == 100 && band.bottom() == full.bottom();
         },
         5000));
+}
+
+TEST_F(MessageDlgX11Test, FollowsItsWorkAreaWithAFrameOfTheNewWidth)
+{
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "作業領域が変わっても", true));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect full = screen->geometry();
+    CLeftPanel panel(100);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const QRect band = QueryWindow(window).geometry;
+            return band.left() == 100 && band.width() == full.width() - 100;
+        },
+        5000));
+    EXPECT_EQ(dlg->GetRenderer().GetFrame().GetWidth(), full.width() - 100);
+    // Still running: the greeting goes on scrolling in the new frame.
+    EXPECT_TRUE(dlg->IsRunning());
+}
+
+// Compares the band on screen with the sprite it shows, built here at the same ratio, over a
+// blue backdrop: equal pixels mean the band was drawn in device pixels, not scaled up.
+int CountSpritePixelsOff(const QImage &shot, const QImage &sprite, QPoint at, int *compared)
+{
+    int off = 0;
+    *compared = 0;
+    for (int y = 0; y < sprite.height(); ++y)
+        for (int x = 0; x < sprite.width() && at.x() + x < shot.width(); ++x) {
+            const QRgb p = sprite.pixel(x, y);
+            const int a = qAlpha(p);
+            const int expected[3] = { qRed(p) * a / 255, qGreen(p) * a / 255,
+                                      qBlue(p) * a / 255 + 255 * (255 - a) / 255 };
+            const QRgb seen = shot.pixel(at.x() + x, at.y() + y);
+            const int actual[3] = { qRed(seen), qGreen(seen), qBlue(seen) };
+            for (int c = 0; c < 3; ++c)
+                off += std::abs(expected[c] - actual[c]) > 2;
+            ++*compared;
+        }
+    return off;
+}
+
+// Runs with QT_SCALE_FACTOR=2 (see tests/CMakeLists.txt).
+TEST(MessageDlgScaledX11Test, TwiceAsHighInDevicePixelsWithSharpText)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->devicePixelRatio(), 2.0);
+    CTweets::GetInstance().Clear();
+    const int unscaledHeight = CSpriteBuilder().GetBandHeight();
+    CClickTarget backdrop;
+    backdrop.setGeometry(screen->geometry());
+    backdrop.show();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
+
+    CMessageDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetVertPos(50);
+    const WId window = dlg.winId();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).exists; }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return QueryWindow(window).geometry.height() == 2 * unscaledHeight; }, 5000))
+        << QueryWindow(window).geometry.height() << " device pixels high";
+    const QRect band = QueryWindow(window).geometry;
+    EXPECT_EQ(band.width(), 2 * screen->availableGeometry().width());
+
+    auto tweet = MakeTweet("システム", "くっきりした文字 Sharp", true);
+    CSpriteBuilder builder;
+    builder.SetDevicePixelRatio(2);
+    const std::unique_ptr<QImage> sprite = builder.Build(*tweet);
+    CTweets::GetInstance().PushFront(std::move(tweet));
+    Pump(1200);
+    const QImage shot = Screenshot("band-2x");
+    ASSERT_FALSE(shot.isNull());
+
+    // The half-white icon box over blue marks where the sprite is in this frame.
+    const int boxRow = band.top() + (band.height() - 96) / 2 + 2 + 48;
+    int boxLeft = -1;
+    for (int x = 0; x < shot.width() && boxLeft < 0; ++x)
+        if (shot.pixel(x, boxRow) == qRgb(128, 128, 255))
+            boxLeft = x;
+    ASSERT_GE(boxLeft, 0) << "no icon box on the band";
+    int compared = 0;
+    const int off = CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, band.top()), &compared);
+    EXPECT_GT(compared, 200 * band.height()) << "too little of the sprite on screen";
+    EXPECT_EQ(off, 0) << "of " << compared << " pixels";
+}
+
+// Runs on one 2732 by 768 X screen shown as two monitors side by side, LEFT (the primary) and
+// RIGHT (see tests/CMakeLists.txt); xrandr changes them as a user plugging screens would.
+TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
+{
+    QStringList names;
+    for (const QScreen *screen : QGuiApplication::screens())
+        names << screen->name();
+    ASSERT_EQ(names, (QStringList { "LEFT", "RIGHT" }));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->name(), "LEFT");
+    CTweets::GetInstance().Clear();
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "二つ目の画面に", true));
+
+    CMessageDlg dlg;
+    dlg.SetScreenName("RIGHT");
+    ASSERT_TRUE(dlg.Create());
+    const WId window = dlg.winId();
+    auto bandAt = [&](int left, int width) {
+        return WaitUntil(
+            [&] {
+                const QRect band = QueryWindow(window).geometry;
+                return band.left() == left && band.width() == width;
+            },
+            5000);
+    };
+    auto xrandr = [](const QStringList &arguments) {
+        int exitCode = 0;
+        RunTool("xrandr", arguments, &exitCode);
+        return exitCode == 0;
+    };
+    EXPECT_TRUE(bandAt(1366, 1366)) << "not on RIGHT";
+
+    // Unplugged: the band goes back to the primary screen.
+    ASSERT_TRUE(xrandr({ "--delmonitor", "RIGHT" }));
+    EXPECT_TRUE(bandAt(0, 1366)) << "not back on LEFT";
+    // Plugged in again, narrower: the band returns, with a frame of the new width.
+    ASSERT_TRUE(xrandr({ "--setmonitor", "RIGHT", "1000/264x768/203+1366+0", "none" }));
+    EXPECT_TRUE(bandAt(1366, 1000)) << "not on RIGHT again";
+    EXPECT_EQ(dlg.GetRenderer().GetFrame().GetWidth(), 1000);
+
+    // Following the primary screen, wherever it is.
+    dlg.SetScreenName(QString());
+    EXPECT_TRUE(bandAt(0, 1366)) << "not on the primary LEFT";
+    ASSERT_TRUE(xrandr({ "--delmonitor", "RIGHT" }));
+    // Qt takes a monitor removed and added again at once for one that changed, and keeps its old
+    // size; a user's unplugging takes longer than this.
+    ASSERT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 1; }, 5000));
+    ASSERT_TRUE(xrandr({ "--setmonitor", "*RIGHT", "1366/361x768/203+1366+0", "none" }));
+    EXPECT_TRUE(bandAt(1366, 1366)) << "did not follow the primary to RIGHT";
+    EXPECT_TRUE(dlg.IsRunning());
+    CTweets::GetInstance().Clear();
 }
 
 } // namespace

@@ -1,0 +1,189 @@
+#include "display/SpriteBuilder.h"
+
+#include "platform/FontSubstitutes.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+const QString FontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr int NameFontSize = 20;
+constexpr int TextFontSize = 27;
+// No glyph of a line is narrower than an eighth of its font's size, except marks that take no
+// room at all; a text longer than this many characters per pixel of room is cut unmeasured.
+constexpr int MostCharactersPerEm = 8;
+
+void RegisterFontSubstitutions()
+{
+    // fontconfig knows no such family here; without this Qt would pick any font at all.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QStringList substitutes = SubstituteFontFamilies();
+        QFont::insertSubstitutions(FontFamily, substitutes);
+        QFont::insertSubstitutions(QStringLiteral("MS PGothic"), substitutes);
+    });
+}
+
+QFont MakeFont(int pixelSize)
+{
+    QFont font(FontFamily);
+    // The generic sans-serif family stands in when neither the family nor a substitute exists.
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    return font;
+}
+
+// Each line is as high as the layout box of one kana.
+int LineHeight(const QFont &font)
+{
+    const QRectF box = QFontMetricsF(font).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop,
+                                                        QStringLiteral("あ"));
+    return static_cast<int>(box.height());
+}
+
+// The text as far as it fits in width, ending in an ellipsis where it was cut. A huge text is cut
+// by its length first, so it costs no more to lay out than one that fills the width.
+QString FitLine(const QString &text, const QFont &font, qreal width)
+{
+    const qsizetype most =
+        static_cast<qsizetype>(std::ceil(width * MostCharactersPerEm / font.pixelSize())) + 1;
+    QString line = text;
+    if (text.size() > most) {
+        const qsizetype cut = text.at(most - 1).isHighSurrogate() ? most - 1 : most;
+        line = text.left(cut) + QChar(0x2026);
+    }
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    return metrics.elidedText(line, Qt::ElideRight, width);
+}
+
+// The outline of one line of text whose top edge is at `top`, one path per glyph: Qt's
+// rasteriser slows down sharply on a single path of a whole line (a long line took ~100 ms to
+// stroke), while glyph by glyph draws the same pixels.
+std::vector<QPainterPath> LineOutline(const QFont &font, const QString &text, QPointF top)
+{
+    std::vector<QPainterPath> glyphs;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // Glyph positions are on the baseline, one ascent below the line's top.
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            QPainterPath glyph = rawFont.pathForGlyph(indexes[i]);
+            if (glyph.isEmpty())
+                continue;
+            glyph.translate(positions[i] + top);
+            glyphs.push_back(std::move(glyph));
+        }
+    }
+    return glyphs;
+}
+
+void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, qreal penWidth,
+                   QRgb fill)
+{
+    const QPen pen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    for (const QPainterPath &glyph : glyphs)
+        painter.strokePath(glyph, pen);
+    const QBrush brush(QColor::fromRgba(fill));
+    for (const QPainterPath &glyph : glyphs)
+        painter.fillPath(glyph, brush);
+}
+
+} // namespace
+
+CSpriteBuilder::CSpriteBuilder()
+{
+    RegisterFontSubstitutions();
+    m_NameFont = MakeFont(NameFontSize);
+    m_TextFont = MakeFont(TextFontSize);
+    m_nNameHeight = LineHeight(m_NameFont);
+    m_nTextHeight = LineHeight(m_TextFont);
+}
+
+void CSpriteBuilder::SetDevicePixelRatio(qreal ratio)
+{
+    m_dRatio = ratio;
+    m_NameFont = MakeFont(Scaled(NameFontSize));
+    m_TextFont = MakeFont(Scaled(TextFontSize));
+}
+
+int CSpriteBuilder::Scaled(int pixels) const
+{
+    return qRound(pixels * m_dRatio);
+}
+
+void CSpriteBuilder::SetKeywordColorLookup(KeywordColorLookup lookup)
+{
+    m_KeywordColor = std::move(lookup);
+}
+
+int CSpriteBuilder::GetBandHeight() const
+{
+    return Scaled(LineSpace) + 2 * Scaled(Margin) + GetTextHeight() + GetNameHeight();
+}
+
+std::unique_ptr<QImage> CSpriteBuilder::Build(const CTweet &tweet) const
+{
+    const int iconWidth = Scaled(IconWidth);
+    const int iconHeight = Scaled(IconHeight);
+    const int x0 = Scaled(IconSpace) + iconWidth;
+    const int frameWidth = x0 + Scaled(RightMargin);
+    QString name = tweet.m_strName;
+    QString text = tweet.m_strText;
+    if (m_nMaxWidth > 0) {
+        const qreal room = std::max(m_nMaxWidth - frameWidth, 0);
+        name = FitLine(name, m_NameFont, room);
+        text = FitLine(text, m_TextFont, room);
+    }
+
+    const int nameWidth = static_cast<int>(QFontMetricsF(m_NameFont).horizontalAdvance(name));
+    const int textWidth = static_cast<int>(QFontMetricsF(m_TextFont).horizontalAdvance(text));
+    const int width = std::max(nameWidth, textWidth) + frameWidth;
+    const int height = GetBandHeight();
+
+    // Painted premultiplied, which Qt rasterises two to three times faster, then stored straight.
+    auto image = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image->isNull())
+        return nullptr;
+    image->fill(Qt::transparent);
+
+    QPainter painter(image.get());
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRect iconBox(0, (height - iconHeight) / 2 + Scaled(1), iconWidth, iconHeight);
+    if (tweet.m_pImage != nullptr && !tweet.m_pImage->isNull())
+        painter.drawImage(iconBox, *tweet.m_pImage);
+    else
+        painter.fillRect(iconBox, QColor::fromRgba(NoIconColor));
+
+    const int nameHeight = GetNameHeight();
+    const int lineSpace = Scaled(LineSpace);
+    const int y0 = (height - GetTextHeight() - nameHeight - lineSpace) / 2;
+    StrokeAndFill(painter, LineOutline(m_NameFont, name, QPointF(x0, y0)), 1.0 * m_dRatio,
+                  NameColor);
+    const QRgb keywordColor = m_KeywordColor(tweet.m_strName, tweet.m_strText);
+    StrokeAndFill(painter, LineOutline(m_TextFont, text, QPointF(x0, y0 + nameHeight + lineSpace)),
+                  2.0 * m_dRatio, keywordColor);
+    painter.end();
+    // Clear pixels come out as 0x00000000 rather than 0x00FFFFFF; both premultiply to nothing.
+    image->convertTo(QImage::Format_ARGB32);
+    return image;
+}
