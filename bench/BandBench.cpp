@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the band's own work per frame (move, compose, premultiply) and of rendering one tweet,
 // of ordinary length and far too long.
 #include "display/BandRenderer.h"

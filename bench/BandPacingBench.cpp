@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pacing of the real render loop at 1920 wide with a display queue that never runs dry: how
 // regular the frames are, and how many come late (more than 1.5 periods after the one before)
 // per 100 tweets that enter the band; of those, how many the render thread made late itself,

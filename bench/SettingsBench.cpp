@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how long the settings take to load, to save, and to find a tweet's colour.
 #include "settings/Settings.h"
 

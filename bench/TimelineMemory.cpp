@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fetches one home timeline from the API named by the environment (CORVANE_API_BASE and the
 // consumer pair) and prints how far that grew the process: driven by large_answer_rss.sh, which
 // makes the answer huge. Arguments: access token, access token secret.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses the same 200-status timeline with the reader and with pugixml, in one run, so the
 // ratio between them is taken on one machine at one time.
 #include "twitter/XmlParser.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CPU use of the real band, whole process, under Xvfb with a window manager and a compositor:
 # 30 s idle, then 30 s with a display queue that never runs dry, on a 1920-wide screen. Pinned to
 # one core with everything it talks to: unpinned, cross-core wake-ups swing the figure 2-8x.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak memory of one timeline fetch whose answer the simulator pads with white space, with empty
 # statuses, or with statuses with an id: to 32 MiB (refused), and to just under the largest
 # answer a timeline is read from. Usage: large_answer_rss.sh build-folder

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """CPU use of the whole program while it polls the simulator and the band scrolls.
 
 Usage (under tests/x11/run-under-x11): whole_program_cpu.py CORVANE APISIM SECONDS

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CPU use of the whole program under Xvfb with a window manager and a compositor, on a 1920-wide
 # screen: polling the simulator (home, mentions, three lists) with a new status every second.
 # Usage: whole_program_cpu.sh release-build-folder

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack` in a build folder writes corvane_<version>-1_<arch>.deb.
 # Included by the root once the targets and their install rules exist.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/ParamMap.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/XmlParser.h"
 
 #include <QString>

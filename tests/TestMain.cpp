@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Translations.h"
 #include "settings/Settings.h"
 #include "twitter/OAuth.h"

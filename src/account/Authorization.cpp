@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
 
 #include "platform/Texts.h"

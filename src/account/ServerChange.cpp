@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "account/ServerChange.h"
 
 #include "account/Authorization.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/BmpDC.h"
 
 CBmpDC::CBmpDC(CDibSection &bitmap) : m_Image(bitmap.GetImage())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
 
 CTweets &CTweets::GetInstance()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Helpers.h"
 
 #include "platform/WideCType.h"

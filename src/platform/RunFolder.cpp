@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/RunFolder.h"
 
 #include "platform/Helpers.h"

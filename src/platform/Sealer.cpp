@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Sealer.h"
 
 #include "platform/Helpers.h"

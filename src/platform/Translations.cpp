@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Translations.h"
 
 #include <QCoreApplication>

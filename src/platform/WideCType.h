@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The wide-character white-space test of a UTF-8 character-type locale, whatever the process's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/TokenStore.h"
 
 #include "settings/Settings.h"

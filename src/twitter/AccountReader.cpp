@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/AccountReader.h"
 
 #include "twitter/XmlParser.h"

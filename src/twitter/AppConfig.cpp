@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/AppConfig.h"
 
 #include "platform/Helpers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/Icons.h"
 
 #include "display/SpriteBuilder.h"

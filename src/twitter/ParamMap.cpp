@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/ParamMap.h"
 
 void ParseQueryString(CParamMap &map, const std::string &text)

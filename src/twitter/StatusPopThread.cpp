@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/StatusPopThread.h"
 
 #include "settings/Settings.h"

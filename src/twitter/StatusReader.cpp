@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/StatusReader.h"
 
 #include "display/StopState.h"

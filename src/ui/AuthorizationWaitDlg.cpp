@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/AuthorizationWaitDlg.h"
 
 #include "platform/Texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/DialogLayout.h"
 
 #include "platform/FontSubstitutes.h"

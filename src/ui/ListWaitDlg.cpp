@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ListWaitDlg.h"
 
 #include "display/StopState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/LoginDlg.h"
 
 #include "account/Authorization.h"

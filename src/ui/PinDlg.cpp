@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/PinDlg.h"
 
 #include "platform/Texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ServerDlg.h"
 
 #include "account/ServerChange.h"

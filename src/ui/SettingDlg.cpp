@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/SettingDlg.h"
 
 #include "platform/Texts.h"

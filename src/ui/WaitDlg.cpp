@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/WaitDlg.h"
 
 #include "platform/Texts.h"

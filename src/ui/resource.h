@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Numbers of the dialog layouts, their controls, the tray menu and the application icon. Every

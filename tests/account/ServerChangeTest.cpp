@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "account/ServerChange.h"
 #include "settings/Settings.h"
 #include "twitter/AppConfig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/BandRenderer.h"
 #include "display/Tweets.h"
 #include "settings/Settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/BmpDC.h"
 #include "display/DibSection.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/NextSpriteThread.h"
 #include "display/Tweets.h"
 

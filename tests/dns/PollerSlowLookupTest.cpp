@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
 #include "integration/SimConfig.h"

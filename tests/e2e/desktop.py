@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Drives real programs on an X server from outside: waiting, windows by their caption, keys."""
 
 import os

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """One instance per user: a second start shows the running program's control window and exits 0.
 
 Usage: one_instance.py CORVANE_EXECUTABLE

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The whole program under a real X server against the API simulator.
 
 Usage: whole_program.py CORVANE_EXECUTABLE APISIM [FLAVOUR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ApiSim.h"
 
 #include <QElapsedTimer>

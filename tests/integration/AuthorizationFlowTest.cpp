@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"

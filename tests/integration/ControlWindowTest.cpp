@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "IconsFolderGuard.h"
 #include "QtPrinters.h"
 #include "display/Tweets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "integration/ApiSim.h"
 #include "twitter/HttpClient.h"
 

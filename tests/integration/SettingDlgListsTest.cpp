@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "ui/ListWaitDlg.h"

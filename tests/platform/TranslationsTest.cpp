@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Texts.h"
 #include "platform/Translations.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/AutoDeletePtrStringMap.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/Endpoints.h"
 #include "twitter/AppConfig.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/ListReader.h"
 
 #include "TestData.h"

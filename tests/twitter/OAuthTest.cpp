@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/OAuth.h"
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/AppConfigStore.h"
 #include "twitter/StatusPopThread.h"
 

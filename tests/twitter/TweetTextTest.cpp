@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/TweetText.h"
 #include "twitter/XmlParser.h"
 

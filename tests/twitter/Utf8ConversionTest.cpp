@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/HttpClient.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Translations.h"
 #include "twitter/AppConfigStore.h"
 #include "ui/AuthorizationWaitDlg.h"

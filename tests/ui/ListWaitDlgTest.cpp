@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "twitter/AppConfigStore.h"
 #include "ui/ListWaitDlg.h"
 #include "ui/resource.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
 #include "platform/Translations.h"
 #include "settings/Settings.h"

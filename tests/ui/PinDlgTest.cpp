@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/PinDlg.h"
 #include "ui/resource.h"
 #include "DialogTest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ServerDlg.h"
 #include "DialogTest.h"
 #include "settings/Settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
 #include "ui/MessageDlg.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Tests of the API simulator over real loopback HTTP, signing as a client does with oauthlib."""
 
 import http.client

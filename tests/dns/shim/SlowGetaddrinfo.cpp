@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the tests of this folder: the first lookup of SlowHost takes LookupSeconds and
 // then answers with the loopback address, as a name server that stopped answering for a while
 // would. Every other lookup goes to the C library as usual.

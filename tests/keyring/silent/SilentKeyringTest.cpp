@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Keyring.h"
 #include "platform/Sealer.h"
 #include "settings/Settings.h"
