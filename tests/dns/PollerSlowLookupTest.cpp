@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
+#include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "twitter/AppConfigStore.h"
@@ -31,23 +32,6 @@ extern "C" const char *__asan_default_options()
 namespace {
 
 using namespace std::chrono_literals;
-
-// Lets the test read the since_id the poller keeps.
-class CPoller : public CStatusPopThread
-{
-public:
-    using CStatusPopThread::CStatusPopThread;
-    ~CPoller() override { Stop(); }
-    QString HomeSinceId() const { return m_strHomeSinceId; }
-};
-
-QStringList DrainTexts()
-{
-    QStringList texts;
-    while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
-        texts << tweet->m_strText;
-    return texts;
-}
 
 bool WaitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 20s)
 {

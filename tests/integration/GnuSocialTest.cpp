@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
+#include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
 #include "twitter/AppConfigStore.h"
 #include "twitter/StatusPopThread.h"
@@ -16,23 +17,6 @@
 #include <mutex>
 
 namespace {
-
-QStringList DrainTexts()
-{
-    QStringList texts;
-    while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
-        texts << tweet->m_strText;
-    return texts;
-}
-
-// Makes Poll callable from the test's own thread.
-class CPoller : public CStatusPopThread
-{
-public:
-    using CStatusPopThread::CStatusPopThread;
-    ~CPoller() override { Stop(); }
-    using CStatusPopThread::Poll;
-};
 
 // The client against a server that answers as GNU social does: paths under /api without the
 // version segment, list timelines wrapped and answered in full whatever the since_id.

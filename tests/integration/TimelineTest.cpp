@@ -2,6 +2,7 @@
 #include "display/StopState.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
+#include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "twitter/AppConfig.h"
@@ -63,15 +64,6 @@ QStringList Texts(const std::vector<QueuedTweet> &tweets)
         texts << tweet.text;
     return texts;
 }
-
-// Makes Poll callable from the test's own thread.
-class CPoller : public CStatusPopThread
-{
-public:
-    using CStatusPopThread::CStatusPopThread;
-    ~CPoller() override { Stop(); }
-    using CStatusPopThread::Poll;
-};
 
 // Switches the program's logging categories on, as --verbose does, and keeps what they print.
 class CLogCapture
