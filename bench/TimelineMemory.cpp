@@ -46,7 +46,7 @@ int main(int argc, char **argv)
 
     CStopState stop;
     QString sinceId;
-    FetchTimeline(stop, *config, Endpoints::HomeTimeline(config->GetApiBase()), sinceId, argv[1],
+    FetchTimeline(stop, *config, Endpoints::HomeTimeline(config->GetRestBase()), sinceId, argv[1],
                   argv[2]);
     std::size_t queued = 0;
     while (CTweets::GetInstance().Pop(true))

@@ -62,8 +62,11 @@ def main(executable, apisim, seconds):
             ini.write("[Account]\nOAuthToken=%s\nOAuthTokenSecret=%s\nScreenName=corvane_demo\n"
                       "[TL]\nHome=1\nMention=1\nListIds=40100001,40100002,40100003\n"
                       % (token, token_secret))
+        # Beside the executable named corvane, the runtime folder may not be named so too.
+        runtime = os.path.join(workdir, "runtime")
+        os.mkdir(runtime, 0o700)
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(workdir, "config"),
-                   XDG_RUNTIME_DIR=workdir)
+                   XDG_RUNTIME_DIR=runtime)
         program = subprocess.Popen([exe], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         control = wait_for(lambda: find_window("^corvane Ver"))

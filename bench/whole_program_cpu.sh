@@ -10,4 +10,4 @@ cmake --build "$build" --target corvane >/dev/null
 
 export X11_SCREEN=1920x1080x24
 "$root/tests/x11/run-under-x11" /usr/bin/python3 "$root/bench/whole_program_cpu.py" \
-    "$build/corvane" "$root/tools/apisim/apisim" 30 2>/dev/null
+    "$build/src/corvane" "$root/tools/apisim/apisim" 30 2>/dev/null
