@@ -122,6 +122,12 @@ QString CAppConfig::UserPath()
     return UserConfigFolder() + QStringLiteral("/corvane.conf");
 }
 
+QString CAppConfig::SavePath()
+{
+    const QString chosen = qEnvironmentVariable("CORVANE_CONF");
+    return chosen.isEmpty() ? UserPath() : chosen;
+}
+
 std::string CAppConfig::GetRestBase() const
 {
     return m_strApiVersion.empty() ? m_strApiBase : m_strApiBase + "/" + m_strApiVersion;

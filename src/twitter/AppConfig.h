@@ -40,9 +40,11 @@ public:
     // configuration folders and the executable's folder; else UserPath, the file the user should
     // create.
     static QString DefaultPath();
-    // The user's own file, where the server settings are saved: corvane.conf in the user's
-    // configuration folder.
+    // The user's own file: corvane.conf in the user's configuration folder.
     static QString UserPath();
+    // Where the server settings are saved, so that the next start reads them: $CORVANE_CONF when
+    // set, else UserPath (which comes before the system's and the executable's files).
+    static QString SavePath();
     // Moves CORVANE_API_BASE, CORVANE_CONSUMER_KEY and CORVANE_CONSUMER_SECRET out of the
     // environment into this process's memory, so no program started later (the browser) inherits
     // the consumer secret. Load reads a variable still in the environment first, then the value

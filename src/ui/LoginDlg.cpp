@@ -293,7 +293,7 @@ void CLoginDlg::OnServer()
 {
     if (m_bPolling)
         return;
-    CServerDlg dlg(CAppConfigStore::GetInstance(), CAppConfig::UserPath(), this);
+    CServerDlg dlg(CAppConfigStore::GetInstance(), CAppConfig::SavePath(), this);
     if (dlg.exec() != QDialog::Accepted || !dlg.IsAccountCleared())
         return;
     // The since_ids are ids of the previous server.

@@ -273,12 +273,14 @@ TEST(AppConfigPathTest, LookupOrderEndsWithTheFileTheUserShouldCreate)
         QStringList existing;
         const char *corvaneConf;
         QString expected;
+        // Where the server settings go: a file the next start reads first.
+        QString saved;
     } cases[] = {
-        { "nothing anywhere: the user's own file", {}, nullptr, user },
-        { "the user's file before the system's", { user, first }, nullptr, user },
-        { "the system folders in their order", { first, second }, nullptr, first },
-        { "a later system folder", { second }, nullptr, second },
-        { "CORVANE_CONF first, even when missing", { user }, "chosen.conf", chosen },
+        { "nothing anywhere: the user's own file", {}, nullptr, user, user },
+        { "the user's file before the system's", { user, first }, nullptr, user, user },
+        { "the system folders in their order", { first, second }, nullptr, first, user },
+        { "a later system folder", { second }, nullptr, second, user },
+        { "CORVANE_CONF first, even when missing", { user }, "chosen.conf", chosen, chosen },
     };
     const QByteArray sys = (temp.filePath("sys1") + ":" + temp.filePath("sys2")).toLocal8Bit();
     const QByteArray home = temp.filePath("home").toLocal8Bit();
@@ -296,6 +298,7 @@ TEST(AppConfigPathTest, LookupOrderEndsWithTheFileTheUserShouldCreate)
         }
         EXPECT_EQ(CAppConfig::UserPath(), user);
         EXPECT_EQ(CAppConfig::DefaultPath(), c.expected);
+        EXPECT_EQ(CAppConfig::SavePath(), c.saved);
         for (const QString &path : c.existing)
             QFile::remove(path);
     }
