@@ -69,6 +69,20 @@ void OnExitWhileRunning()
     _exit(EXIT_FAILURE);
 }
 
+QtMessageHandler g_previousMessageHandler = nullptr;
+
+// Qt says this on the user-interface thread just before it calls exit(). Ending here, before exit
+// has destroyed any static object, matters: a worker may be inside Qt (an icon being decoded)
+// and some of Qt's static objects come into being after the exit handler was registered, so they
+// would be destroyed before it runs.
+void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (g_previousMessageHandler != nullptr)
+        g_previousMessageHandler(type, context, text);
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
+        OnExitWhileRunning();
+}
+
 } // namespace
 
 CCorvaneDlg::CCorvaneDlg()
@@ -105,6 +119,8 @@ void CCorvaneDlg::RunControlWindow()
     // destroyed at exit.
     CIcons::GetInstance();
     static const bool exitHandled = std::atexit(OnExitWhileRunning) == 0;
+    static const QtMessageHandler previous = qInstallMessageHandler(OnQtMessage);
+    g_previousMessageHandler = previous;
     g_pRunningLoginDlg = exitHandled ? m_pLoginDlg.get() : nullptr;
     QTimer::singleShot(0, m_pLoginDlg.get(), &CLoginDlg::OfferServerSetup);
     if (m_pLoginDlg->isVisible())

@@ -248,6 +248,10 @@ def display_server_dies(exe, caption, env, workdir, sim):
         check(code >= 0, "the program died of signal %d when the display went" % -code)
         for mark in ("Sanitizer", "runtime error:", "terminate called"):
             check(mark not in output, "crash report when the display went:\n" + output[-3000:])
+        # The program ends as soon as Qt says the display is gone, before exit() tears down
+        # Qt's static objects under the workers (which Qt then reports as a locked mutex).
+        check("destroying locked mutex" not in output,
+              "the workers outlived the start of exit() when the display went:\n" + output[-3000:])
         check(not os.path.exists(icons), "icon folder left behind when the display went")
     finally:
         os.environ["DISPLAY"] = harness_display
