@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "twitter/PercentEncode.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,22 +16,11 @@ namespace Endpoints {
 // escaped so that a segment can never change the endpoint.
 inline std::string EscapeSegment(std::string_view segment)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(segment.size());
-    for (const char c : segment) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+    return PercentEncode(segment, [](unsigned char byte) {
+        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
             || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
-            || byte == '~') {
-            escaped += c;
-        } else {
-            escaped += '%';
-            escaped += Hex[byte >> 4];
-            escaped += Hex[byte & 0x0F];
-        }
-    }
-    return escaped;
+            || byte == '~';
+    });
 }
 
 inline std::string RequestToken(std::string_view apiBase)

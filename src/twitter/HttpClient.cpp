@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "twitter/HttpClient.h"
 
+#include "twitter/PercentEncode.h"
+
 #include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QUrl>
@@ -202,21 +204,10 @@ std::string EscapeUrl(std::string_view url)
     const std::size_t authority = url.find("//");
     const std::size_t pathStart = url.find_first_of(
         "/?#", authority == std::string_view::npos ? 0 : authority + 2);
-    std::string escaped(url.substr(0, pathStart));
     if (pathStart == std::string_view::npos)
-        return escaped;
-    static const char Hex[] = "0123456789ABCDEF";
-    for (const char c : url.substr(pathStart)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (MayStandInUrl(byte)) {
-            escaped += c;
-        } else {
-            escaped += '%';
-            escaped += Hex[byte >> 4];
-            escaped += Hex[byte & 0x0F];
-        }
-    }
-    return escaped;
+        return std::string(url);
+    return std::string(url.substr(0, pathStart))
+        + PercentEncode(url.substr(pathStart), MayStandInUrl);
 }
 
 QString Utf8ToWide(std::string_view text)

@@ -1,25 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Texts.h"
 #include "platform/Translations.h"
+#include "JapaneseText.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-bool HasJapanese(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
-            (u >= 0xFF00 && u <= 0xFFEF))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 TEST(TranslationsTest, JapaneseOnlyWhenItComesBeforeEnglish)
 {

@@ -9,6 +9,7 @@
 #include "ui/SettingDlg.h"
 #include "DialogTest.h"
 #include "ScopedConfigHome.h"
+#include "JapaneseText.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -30,17 +31,6 @@ namespace {
 QString WithoutMnemonic(QString text)
 {
     return text.remove(QLatin1Char('&'));
-}
-
-bool HasJapanese(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
-            (u >= 0xFF00 && u <= 0xFFEF))
-            return true;
-    }
-    return false;
 }
 
 // Why the control's text does not fit the room its style gives it; empty when it fits.
