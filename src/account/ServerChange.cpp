@@ -8,8 +8,14 @@
 ServerChange ChangeServer(
     CAppConfigStore &configs, const CAppConfig &config, const QString &confPath)
 {
-    if (!config.Save(confPath))
+    switch (config.Save(confPath)) {
+    case CAppConfig::SaveResult::Saved:
+        break;
+    case CAppConfig::SaveResult::Unreadable:
+        return ServerChange::Unreadable;
+    case CAppConfig::SaveResult::NotWritten:
         return ServerChange::NotSaved;
+    }
     const std::shared_ptr<const CAppConfig> previous = configs.Get();
     const bool otherServer = previous->GetApiBase() != config.GetApiBase()
         || previous->GetConsumerKey() != config.GetConsumerKey();

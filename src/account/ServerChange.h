@@ -7,6 +7,9 @@ class CAppConfig;
 class CAppConfigStore;
 
 enum class ServerChange {
+    // The file exists but cannot be read; nothing was written, the configuration in use is
+    // unchanged.
+    Unreadable,
     // Nothing could be written; the configuration in use is unchanged.
     NotSaved,
     Saved,

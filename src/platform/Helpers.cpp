@@ -142,7 +142,16 @@ bool IsSameStringArray(const QStringList &a, const QStringList &b)
 
 bool ReplaceFile(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
+    // A user who keeps the file in a dotfiles folder links to it: renaming over the link would
+    // leave that copy stale.
+    const QFileInfo link(path);
+    QString resolved = path;
+    if (link.isSymLink()) {
+        resolved = link.canonicalFilePath();
+        if (resolved.isEmpty())
+            resolved = link.symLinkTarget();
+    }
+    const QFileInfo info(resolved);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     QByteArray temporary = folder + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";

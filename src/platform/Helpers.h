@@ -30,5 +30,6 @@ QStringList SplitLines(const QString &text);
 bool IsSameStringArray(const QStringList &a, const QStringList &b);
 
 // Writes bytes to a temporary file beside path (mode 0600), syncs it and renames it over path, so
-// a reader sees the old file or the new one, never a half-written one. False leaves path as it was.
+// a reader sees the old file or the new one, never a half-written one. When path is a symbolic
+// link the file it names is replaced and the link stays. False leaves path as it was.
 bool ReplaceFile(const QString &path, const QByteArray &bytes);

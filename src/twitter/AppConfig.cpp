@@ -232,12 +232,19 @@ bool CAppConfig::Validate()
     return true;
 }
 
-bool CAppConfig::Save(const QString &confPath) const
+CAppConfig::SaveResult CAppConfig::Save(const QString &confPath) const
 {
+    QList<QByteArray> lines;
+    QFile file(confPath);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return SaveResult::Unreadable;
+        lines = ReadLines(file);
+    }
     const std::optional<QString> sealed =
         CSealer::ForCurrentUser().Seal(QString::fromStdString(m_strConsumerSecret));
     if (!sealed)
-        return false;
+        return SaveResult::NotWritten;
     std::vector<std::pair<QByteArray, QByteArray>> values = {
         { "api_base", QByteArray::fromStdString(m_strApiBase) },
         { "api_version", QByteArray::fromStdString(m_strApiVersion) },
@@ -245,10 +252,6 @@ bool CAppConfig::Save(const QString &confPath) const
         { "consumer_secret", sealed->toUtf8() },
     };
 
-    QList<QByteArray> lines;
-    QFile file(confPath);
-    if (file.open(QIODevice::ReadOnly))
-        lines = ReadLines(file);
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
     // Each name keeps its place; a repeated one is dropped, a new one goes at the end.
@@ -272,7 +275,8 @@ bool CAppConfig::Save(const QString &confPath) const
         if (!placed[i])
             written.append(values[i].first + '=' + values[i].second);
     }
-    return ReplaceFile(confPath, written.join('\n') + '\n');
+    return ReplaceFile(confPath, written.join('\n') + '\n') ? SaveResult::Saved
+                                                             : SaveResult::NotWritten;
 }
 
 QString CAppConfig::GetErrorText() const

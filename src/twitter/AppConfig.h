@@ -31,10 +31,18 @@ public:
     // Takes the values as the user typed them, with the rules of Load but no file or environment.
     bool Assign(const std::string &apiBase, const std::string &apiVersion,
                 const std::string &consumerKey, const std::string &consumerSecret);
-    // Writes the four values into confPath (mode 0600, replaced as a whole), the consumer secret
-    // sealed; other lines of an existing file stay. False when nothing could be written, or the
-    // secret could not be sealed: it never reaches the file in plain text.
-    bool Save(const QString &confPath) const;
+    enum class SaveResult {
+        Saved,
+        // The file exists but cannot be read: writing would lose the user's other lines.
+        Unreadable,
+        // Nothing could be written, or the secret could not be sealed (it never reaches the file
+        // in plain text).
+        NotWritten,
+    };
+    // Writes the four values into confPath (mode 0600, replaced as a whole; a link is written
+    // through to the file it names), the consumer secret sealed; other lines of an existing file
+    // stay. Anything but Saved leaves the file as it was.
+    SaveResult Save(const QString &confPath) const;
 
     // $CORVANE_CONF when set; else the first corvane.conf that exists of UserPath, the system
     // configuration folders and the executable's folder; else UserPath, the file the user should

@@ -83,6 +83,10 @@ void CServerDlg::accept()
         return;
     }
     const ServerChange change = ChangeServer(m_configs, config, m_strConfPath);
+    if (change == ServerChange::Unreadable) {
+        ShowMessageBox(this, LoadText(TextId::ConfigUnreadable).arg(m_strConfPath));
+        return;
+    }
     if (change == ServerChange::NotSaved) {
         ShowMessageBox(this, LoadText(TextId::ConfigWriteFailed).arg(m_strConfPath));
         return;

@@ -10,6 +10,7 @@
 #include "ScopedConfigHome.h"
 #include "QtPrinters.h"
 #include "ScopedEnvironment.h"
+#include "ScopedUserFileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,7 @@ TEST_F(AppConfigTest, SavedFileIsPrivateKeepsOtherLinesAndSealsTheSecret)
     WriteConf("# my server\napi_base=http://old\ncolour=red\napi_base=http://older\n");
     CAppConfig config;
     ASSERT_TRUE(config.Assign(" https://example.social/api/ ", "", "ckey", "csecret"));
-    ASSERT_TRUE(config.Save(m_strPath));
+    ASSERT_EQ(config.Save(m_strPath), CAppConfig::SaveResult::Saved);
 
     QFile file(m_strPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -257,7 +258,46 @@ TEST_F(AppConfigTest, NothingIsWrittenWhereNoFileCanBe)
     ScopedConfigHome home;
     CAppConfig config;
     ASSERT_TRUE(config.Assign("http://h", "1", "k", "s"));
-    EXPECT_FALSE(config.Save(m_dir.filePath(QStringLiteral("missing/corvane.conf"))));
+    EXPECT_EQ(config.Save(m_dir.filePath(QStringLiteral("missing/corvane.conf"))),
+              CAppConfig::SaveResult::NotWritten);
+}
+
+TEST_F(AppConfigTest, LinkedFileIsWrittenThroughAndAnUnreadableOneIsLeftAlone)
+{
+    ScopedConfigHome home;
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("https://example.social/api", "", "ckey", "csecret"));
+
+    // A dotfiles folder holds the file; the configuration folder links to it.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("dotfiles")));
+    const QString kept = m_dir.filePath(QStringLiteral("dotfiles/corvane.conf"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("colour=red\n");
+    }
+    ASSERT_TRUE(QFile::link(kept, m_strPath));
+    ASSERT_EQ(config.Save(m_strPath), CAppConfig::SaveResult::Saved);
+    EXPECT_TRUE(QFileInfo(m_strPath).isSymLink());
+    QFile target(kept);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    const QByteArray written = target.readAll();
+    EXPECT_TRUE(written.startsWith("colour=red\napi_base=https://example.social/api\n"))
+        << written.toStdString();
+    target.close();
+
+    // A file the user cannot read keeps its lines: nothing is written over it.
+    ASSERT_TRUE(QFile::remove(m_strPath));
+    WriteConf("# mine\ncolour=blue\n");
+    ASSERT_TRUE(QFile::setPermissions(m_strPath, QFileDevice::WriteOwner));
+    {
+        ScopedUserFileAccess asUser;
+        EXPECT_EQ(config.Save(m_strPath), CAppConfig::SaveResult::Unreadable);
+    }
+    ASSERT_TRUE(QFile::setPermissions(m_strPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile unreadable(m_strPath);
+    ASSERT_TRUE(unreadable.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unreadable.readAll(), "# mine\ncolour=blue\n");
 }
 
 TEST(AppConfigPathTest, LookupOrderEndsWithTheFileTheUserShouldCreate)
