@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -47,6 +48,64 @@ void OnTerminationSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+// Once a signal asked the program to end, no dialog may keep it running: a logout or a service
+// manager waits for it. Every open dialog is closed, innermost first, and one opened later (the
+// step after a cancelled one) is closed as soon as it shows.
+class CTerminationGuard : public QObject
+{
+public:
+    explicit CTerminationGuard(int signalFd) : m_Notifier(signalFd, QSocketNotifier::Read)
+    {
+        connect(&m_Notifier, &QSocketNotifier::activated, this, [this, signalFd] {
+            char byte;
+            [[maybe_unused]] const ssize_t got = read(signalFd, &byte, 1);
+            Terminate();
+        });
+        qApp->installEventFilter(this);
+    }
+
+    bool IsRequested() const { return m_bRequested; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_bRequested && event->type() == QEvent::Show) {
+            if (auto *dialog = qobject_cast<QDialog *>(watched))
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Terminate()
+    {
+        m_bRequested = true;
+        CLoginDlg *control = nullptr;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+            auto *dialog = qobject_cast<QDialog *>(*window);
+            if (auto *login = qobject_cast<CLoginDlg *>(dialog))
+                control = login;
+            else if (dialog != nullptr && dialog->isVisible())
+                dialog->reject();
+        }
+        // Also while it sits in the tray: it ends the way Exit does, so the icon folder goes.
+        if (control != nullptr)
+            control->OnExit();
+    }
+
+    QSocketNotifier m_Notifier;
+    bool m_bRequested = false;
+};
+
+// The guard while the application object exists; null before and after.
+CTerminationGuard *g_pTerminationGuard = nullptr;
+
+bool IsTerminationRequested()
+{
+    return g_pTerminationGuard != nullptr && g_pTerminationGuard->IsRequested();
 }
 
 // The control window while it runs, for OnExitWhileRunning.
@@ -103,17 +162,6 @@ void CCorvaneDlg::RunControlWindow()
     // exec loop.
     QEventLoop loop;
     connect(m_pLoginDlg.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    // Ctrl-C or a polite kill ends the program the way Exit does, so the icon folder goes.
-    std::unique_ptr<QSocketNotifier> notifier;
-    if (g_signalPipe[0] >= 0) {
-        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        connect(notifier.get(), &QSocketNotifier::activated, this, [this] {
-            char byte;
-            [[maybe_unused]] const ssize_t got = read(g_signalPipe[0], &byte, 1);
-            if (m_pLoginDlg != nullptr)
-                m_pLoginDlg->OnExit();
-        });
-    }
     m_pLoginDlg->show();
     // Registered once the objects the workers use exist, so that it runs before they are
     // destroyed at exit.
@@ -123,7 +171,8 @@ void CCorvaneDlg::RunControlWindow()
     g_previousMessageHandler = previous;
     g_pRunningLoginDlg = exitHandled ? m_pLoginDlg.get() : nullptr;
     QTimer::singleShot(0, m_pLoginDlg.get(), &CLoginDlg::OfferServerSetup);
-    if (m_pLoginDlg->isVisible())
+    // A signal that came before the window showed ended the program already.
+    if (m_pLoginDlg->isVisible() && !IsTerminationRequested())
         loop.exec();
     g_pRunningLoginDlg = nullptr;
     // Its end already removed the tray icon, stopped the poller and the band's thread.
@@ -215,7 +264,8 @@ bool CCorvaneApp::InitInstance()
         ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
     CIcons::GetInstance().SetFolder(iconFolder.GetPath());
 
-    RunHost();
+    if (!IsTerminationRequested())
+        RunHost();
 
     CIcons::GetInstance().SetFolder(QString());
     return false;
@@ -272,6 +322,8 @@ std::optional<int> CCorvaneApp::ReadCommandLine(int &argc, char **argv,
 int CCorvaneApp::Main(int argc, char **argv)
 {
     ProtectSecrets();
+    // From the first line on, a signal is kept until the program can end cleanly.
+    InstallSignalHandlers();
     CCommandLine commandLine;
     if (const std::optional<int> status = ReadCommandLine(argc, argv, commandLine))
         return *status;
@@ -279,6 +331,11 @@ int CCorvaneApp::Main(int argc, char **argv)
         QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
     ChoosePlatform();
     QApplication application(argc, argv);
+    std::unique_ptr<CTerminationGuard> terminationGuard;
+    if (g_signalPipe[0] >= 0)
+        terminationGuard = std::make_unique<CTerminationGuard>(g_signalPipe[0]);
+    g_pTerminationGuard = terminationGuard.get();
+    const auto forgetGuard = qScopeGuard([] { g_pTerminationGuard = nullptr; });
     // The desktop matches the windows and the tray icon to the installed menu entry by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Corvane"));
     const CTranslations translations(QLocale::system());
@@ -290,7 +347,6 @@ int CCorvaneApp::Main(int argc, char **argv)
         std::fputs("corvane: another instance runs but does not answer\n", stderr);
         return EXIT_FAILURE;
     }
-    InstallSignalHandlers();
     CCorvaneApp app;
     app.m_pSingleInstance = &instance;
     app.m_bStartPolling = commandLine.m_bStart;

@@ -62,7 +62,8 @@ public:
                                      bool x11Display);
     // A UTF-8 character-type locale, so wide white-space tests know U+3000.
     static void SetCharacterLocale();
-    // SIGINT, SIGTERM and SIGHUP end the control window as Exit does.
+    // SIGINT, SIGTERM and SIGHUP end the program as Exit does, whatever dialog is open; the
+    // handlers are in place before the application object exists.
     static void InstallSignalHandlers();
     // Runs the host window's life: called by InitInstance, exposed for tests that drive the
     // running control window (from a timer) under a real display.
