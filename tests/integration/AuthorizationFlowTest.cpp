@@ -250,8 +250,9 @@ TEST_P(AuthorizationFlowTest, FailedExchangeKeepsTheStoredAccountAndSaysWhy)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(m_pSim->ClearFaults());
-        if (!c.faultType.isEmpty())
+        if (!c.faultType.isEmpty()) {
             ASSERT_GE(m_pSim->SetFault(path, c.faultType, c.fault), 0);
+        }
         m_messages.m_messages.clear();
         m_opened.clear();
         const QByteArray savedBefore = ReadFile(settingsPath);
