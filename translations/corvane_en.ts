@@ -283,5 +283,17 @@ Add as many lines as you like.</translation>
         <source>%1 (未接続)</source>
         <translation>%1 (not connected)</translation>
     </message>
+    <message>
+        <source>認証に失敗しました。暗証番号が正しいか確かめてください。</source>
+        <translation>Authorization failed. Check that the PIN is right.</translation>
+    </message>
+    <message>
+        <source>認証に失敗しました。サーバから応答がありません。ネットワークの接続を確かめてください。</source>
+        <translation>Authorization failed: the server did not answer. Check the network connection.</translation>
+    </message>
+    <message>
+        <source>サーバの応答: %1</source>
+        <translation>The server answered: %1</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <utility>
 
@@ -19,6 +20,14 @@ namespace {
 
 // Off unless enabled (QT_LOGGING_RULES="corvane.auth.debug=true"); parameter names only.
 Q_LOGGING_CATEGORY(lcAuth, "corvane.auth", QtWarningMsg)
+
+// A failure's reason, with the server's own words on a line of their own when it gave any.
+QString FailureText(TextId reason, const QString &serverText)
+{
+    if (serverText.isEmpty())
+        return LoadText(reason);
+    return LoadText(reason) + QLatin1Char('\n') + LoadText(TextId::ServerAnswered).arg(serverText);
+}
 
 CAuthorization::UrlOpener &Opener()
 {
@@ -66,6 +75,11 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
     });
     if (!requestRan || !*request)
         return Result::Ended;
+    // The browser never opens with an empty token: the server's reason is all there is to show.
+    if ((*request)->m_strToken.empty()) {
+        showMessage(FailureText(TextId::AuthorizationFailed, (*request)->m_strRefusal));
+        return Result::Failed;
+    }
 
     const QString authUrl = QString::fromStdString((*request)->m_strAuthUrl);
     OpenAuthorizationPage(authUrl);
@@ -81,9 +95,13 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         });
     if (!accessRan)
         return Result::Ended;
+    // A mistyped PIN or a lost connection must not sign out the account that worked.
     if (!*access) {
-        showMessage(LoadText(TextId::AuthorizationFailed));
-        ClearAccount();
+        showMessage(LoadText(TextId::AuthorizationNoAnswer));
+        return Result::Failed;
+    }
+    if ((*access)->m_strToken.isEmpty()) {
+        showMessage(FailureText(TextId::PinRefused, (*access)->m_strRefusal));
         return Result::Failed;
     }
     SetAccount(**access);
@@ -97,9 +115,12 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
 std::optional<CAuthorization::CRequestToken>
 CAuthorization::RequestToken(const CAppConfig &config, const std::atomic<bool> &stop)
 {
+    // OAuth 1.0a requires the callback among the signed parameters; GNU social refuses a
+    // request token without it.
+    const std::vector<std::string> params { "oauth_callback=oob" };
     const QString url =
         MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
-                      Endpoints::RequestToken(config.GetApiBase()), nullptr, nullptr);
+                      Endpoints::RequestToken(config.GetApiBase()), params, nullptr, nullptr);
     std::string body;
     if (!FetchUrl(url, body, &stop))
         return std::nullopt;
@@ -112,8 +133,11 @@ CAuthorization::RequestToken(const CAppConfig &config, const std::atomic<bool> &
 
     CRequestToken request;
     request.m_strToken = GetParam(map, "oauth_token");
+    if (request.m_strToken.empty()) {
+        request.m_strRefusal = ServerText(body);
+        return request;
+    }
     request.m_strTokenSecret = GetParam(map, "oauth_token_secret");
-    // A missing token is not caught here: the access token request then fails.
     request.m_strAuthUrl = Endpoints::Authorize(config.GetApiBase(), request.m_strToken);
     return request;
 }
@@ -142,8 +166,11 @@ CAuthorization::FetchAccessToken(const CAppConfig &config, const CRequestToken &
 
     CParamMap map;
     ParseQueryString(map, body);
-    if (GetParam(map, "oauth_token").empty() || GetParam(map, "oauth_token_secret").empty())
-        return std::nullopt;
+    // An answer that holds a token is never quoted.
+    if (GetParam(map, "oauth_token").empty())
+        return CAccessToken { {}, {}, {}, ServerText(body) };
+    if (GetParam(map, "oauth_token_secret").empty())
+        return CAccessToken {};
     QString screenName = GetParamWide(map, "screen_name");
     if (screenName.isEmpty())
         screenName = FetchScreenName(config, GetParam(map, "oauth_token"),
@@ -180,4 +207,37 @@ void CAuthorization::ClearAccount()
     settings.SetOAuthTokenSecret(QString());
     settings.SetScreenName(QString());
     CTokenStore(settings).Save();
+}
+
+QString CAuthorization::ServerText(std::string_view body)
+{
+    QString text = Utf8ToWide(body);
+    // Plain text stands as it is; an error page or document is reduced to its words.
+    if (text.trimmed().startsWith(QLatin1Char('<'))) {
+        static const QRegularExpression hidden(
+            QStringLiteral("<(script|style)\\b.*?</\\1\\s*>|<!--.*?-->"),
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        text.remove(hidden);
+        text.replace(tag, QStringLiteral(" "));
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&#39;"), QLatin1String("'"))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    }
+    // One line in the message: control characters go the way simplified() takes white space.
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    text = text.simplified();
+    if (text.size() <= ServerTextMaxChars)
+        return text;
+    qsizetype kept = ServerTextMaxChars - 1;
+    if (text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QChar(0x2026);
 }

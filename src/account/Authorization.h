@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The PIN authorization of the account: request token, the authorization page in the browser,
 // the PIN from the user, the access token stored in the settings and saved. Run is called on the
@@ -26,7 +27,7 @@ public:
         Ended,
         // The new account is in the settings; if it could not be stored the user was told.
         Authorized,
-        // The user was told and the stored account is cleared.
+        // The user was told why; the stored account is as it was.
         Failed,
         // The application configuration is unusable; the user was told, nothing was sent.
         NotConfigured,
@@ -57,6 +58,10 @@ public:
     static void OpenInBrowser(const QUrl &url);
     // Forgets the stored token pair and screen name, and saves the settings.
     static void ClearAccount();
+    // The server's own words from an answer, for a message: markup dropped, on one line, at
+    // most ServerTextMaxChars characters.
+    static QString ServerText(std::string_view body);
+    static constexpr qsizetype ServerTextMaxChars = 200;
 
 private:
     struct CRequestToken
@@ -64,19 +69,23 @@ private:
         std::string m_strToken;
         std::string m_strTokenSecret;
         std::string m_strAuthUrl;
+        // The server's text when the answer holds no token.
+        QString m_strRefusal;
     };
     struct CAccessToken
     {
         QString m_strToken;
         QString m_strTokenSecret;
         QString m_strScreenName;
+        // The server's text when the answer holds no token pair (a wrong PIN, say).
+        QString m_strRefusal;
     };
 
-    // Nothing when no answer arrived.
+    // Nothing when no answer arrived; without a token when the server refused.
     static std::optional<CRequestToken> RequestToken(const CAppConfig &config,
                                                      const std::atomic<bool> &stop);
     static void OpenAuthorizationPage(const QString &authUrl);
-    // Nothing when no answer arrived or it lacks the token pair (a wrong PIN).
+    // Nothing when no answer arrived; without the token pair when the server refused.
     static std::optional<CAccessToken> FetchAccessToken(const CAppConfig &config,
                                                         const CRequestToken &request,
                                                         const QString &pin,

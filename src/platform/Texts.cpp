@@ -37,6 +37,13 @@ constexpr CText Table[] = {
                                    "XWayland が必要です。Wayland だけのデスクトップでは帯を表示"
                                    "しません。") },
     { TextId::AuthorizationFailed, QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。") },
+    { TextId::PinRefused,
+      QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。暗証番号が正しいか確かめてください。") },
+    { TextId::AuthorizationNoAnswer,
+      QT_TRANSLATE_NOOP("Corvane", "認証に失敗しました。サーバから応答がありません。"
+                                   "ネットワークの接続を確かめてください。") },
+    // The server's own words, shortened to one line.
+    { TextId::ServerAnswered, QT_TRANSLATE_NOOP("Corvane", "サーバの応答: %1") },
     { TextId::TokenNotStored,
       QT_TRANSLATE_NOOP("Corvane", "認証情報を保存できませんでした。次回の起動時にはもう一度"
                                    "認証してください。") },

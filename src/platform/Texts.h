@@ -28,6 +28,9 @@ enum class TextId
     BandNeedsX11,
     // Authorization and the PIN dialog
     AuthorizationFailed,
+    PinRefused,
+    AuthorizationNoAnswer,
+    ServerAnswered,
     TokenNotStored,
     StoredTokenUnreadable,
     PinTitle,

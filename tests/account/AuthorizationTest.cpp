@@ -8,6 +8,9 @@
 
 #include <QDesktopServices>
 
+#include <string>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 using namespace DialogTest;
@@ -127,6 +130,59 @@ TEST(AuthorizationOpenerTest, OnlyWebUrlsReachTheDesktop)
     ASSERT_EQ(catcher.m_urls.size(), 2);
     EXPECT_EQ(catcher.m_urls.at(0).scheme(), QStringLiteral("http"));
     EXPECT_EQ(catcher.m_urls.at(1).scheme(), QStringLiteral("https"));
+}
+
+namespace {
+
+std::string Repeated(std::string_view piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+TEST(AuthorizationServerTextTest, ServersWordsComeOnOneShortLine)
+{
+    const struct
+    {
+        const char *name;
+        std::string body;
+        QString shown;
+    } cases[] = {
+        { "plain text as it is", "You must provide a valid URL or 'oob' in oauth_callback.",
+          QStringLiteral("You must provide a valid URL or 'oob' in oauth_callback.") },
+        { "plain text keeps its angle brackets and entities", "a <b> &amp; c",
+          QStringLiteral("a <b> &amp; c") },
+        { "lines, tabs and controls on one line", "Line one\r\n\tline\x01two\x7f\n",
+          QStringLiteral("Line one line two") },
+        { "error page: words only, no style, script or comment",
+          "  <!DOCTYPE html>\n<html><head><style>h1 { color: red }</style>"
+          "<script>var a = 1 < 2;</script></head>\n<body><!-- 4711 --><h1>Bad Request</h1>"
+          "<p>Try\nagain</p></body></html>",
+          QStringLiteral("Bad Request Try again") },
+        { "error document: entities decoded once",
+          "<?xml version=\"1.0\"?><hash><error>Token &amp;lt;x&amp;gt; &quot;q&quot; "
+          "&#39;r&apos;</error></hash>",
+          QStringLiteral("Token &lt;x&gt; \"q\" 'r'") },
+        { "invalid UTF-8 shows as replaced", "bad \xff byte",
+          QStringLiteral("bad \uFFFD byte") },
+        { "200 characters stay whole", std::string(200, 'y'), QString(200, QLatin1Char('y')) },
+        { "longer text cut to 200 with an ellipsis", std::string(300, 'x'),
+          QString(199, QLatin1Char('x')) + QChar(0x2026) },
+        { "a cut never splits a surrogate pair",
+          std::string(198, 'x') + Repeated("\xF0\x9F\x98\x80", 10),
+          QString(198, QLatin1Char('x')) + QChar(0x2026) },
+        { "nothing", "", QString() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = CAuthorization::ServerText(c.body);
+        EXPECT_EQ(text, c.shown);
+        EXPECT_LE(text.size(), CAuthorization::ServerTextMaxChars);
+    }
 }
 
 #include "AuthorizationTest.moc"

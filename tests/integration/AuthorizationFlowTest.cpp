@@ -37,6 +37,12 @@ void RecordTrace(QtMsgType, const QMessageLogContext &context, const QString &te
         g_trace.append(text);
 }
 
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Every case runs against the original service and against a GNU social server.
 class AuthorizationFlowTest : public ::testing::TestWithParam<ApiSim::Flavour>
 {
@@ -83,11 +89,14 @@ protected:
         });
     }
 
-    CAuthorization::Result RunFlow()
+    CAuthorization::Result RunFlow(const CAuthorization::AskPinFunction &askPin =
+                                       [](const QString &url, QString &pin) {
+                                           return CPinDlg::Ask(nullptr, url, pin);
+                                       })
     {
         CAuthorization authorization;
         return authorization.Run(
-            [](const QString &url, QString &pin) { return CPinDlg::Ask(nullptr, url, pin); },
+            askPin,
             [](const QString &text) { ShowMessageBox(nullptr, text); },
             [](const CAuthorization::Step &step) {
                 return CAuthorizationWaitDlg::RunStep(nullptr, step);
@@ -150,6 +159,9 @@ TEST_P(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
     }
     EXPECT_EQ(paths, expected);
 
+    // OAuth 1.0a: the request token asks for the PIN page by a signed callback.
+    EXPECT_EQ(requests.first()["query"]["oauth_callback"].toString(), QStringLiteral("oob"));
+
     // One line per name of the request token answer, never a value.
     EXPECT_EQ(g_trace, (QStringList { QStringLiteral("oauth_callback_confirmed"),
                                       QStringLiteral("oauth_token"),
@@ -159,15 +171,98 @@ TEST_P(AuthorizationFlowTest, PinFromTheBrowserPageAuthorizesTheAccount)
         EXPECT_FALSE(line.contains(requestToken));
 }
 
-TEST_P(AuthorizationFlowTest, WrongPinClearsTheStoredAccount)
+TEST_P(AuthorizationFlowTest, RefusedRequestTokenIsToldWithTheServersWordsAndNothingOpens)
 {
-    AnswerPinDialog(QStringLiteral("0000000x"));
-    EXPECT_EQ(RunFlow(), CAuthorization::Result::Failed);
-    EXPECT_EQ(m_messages.m_messages, QStringList { QStringLiteral("認証に失敗しました。") });
-    const CSettings &settings = CSettings::GetInstance();
-    EXPECT_TRUE(settings.GetOAuthToken().isEmpty());
-    EXPECT_TRUE(settings.GetOAuthTokenSecret().isEmpty());
-    EXPECT_TRUE(settings.GetScreenName().isEmpty());
+    const QString failed = QStringLiteral("認証に失敗しました。");
+    const struct
+    {
+        const char *name;
+        QJsonObject fault;
+        QString message;
+    } cases[] = {
+        { "GNU social without a callback, plain text",
+          { { "status", 400 },
+            { "body", "You must provide a valid URL or 'oob' in oauth_callback." } },
+          failed
+              + QStringLiteral("\nサーバの応答: You must provide a valid URL or 'oob' in "
+                               "oauth_callback.") },
+        { "an error page",
+          { { "status", 401 },
+            { "content_type", "text/html" },
+            { "body", "<html><head><style>p { color: red }</style></head>\n"
+                      "<body><h1>Unauthorized</h1>\n<p>Invalid consumer &amp; key</p></body>"
+                      "</html>" } },
+          failed + QStringLiteral("\nサーバの応答: Unauthorized Invalid consumer & key") },
+        { "a success without a token", { { "status", 200 }, { "body", "oauth_callback_confirmed=true" } },
+          failed + QStringLiteral("\nサーバの応答: oauth_callback_confirmed=true") },
+        { "nothing but markup", { { "status", 403 }, { "body", "<html><body></body></html>" } },
+          failed },
+    };
+    const QString path = QUrl(m_pSim->ApiBase()).path() + QStringLiteral("/oauth/request_token");
+    const QString settingsPath = CSettings::GetInstance().GetPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_pSim->ClearFaults());
+        ASSERT_GE(m_pSim->SetFault(path, QStringLiteral("status"), c.fault), 0);
+        m_messages.m_messages.clear();
+        const QByteArray savedBefore = ReadFile(settingsPath);
+        int pinAsked = 0;
+        EXPECT_EQ(RunFlow([&pinAsked](const QString &, QString &) {
+                      ++pinAsked;
+                      return false;
+                  }),
+                  CAuthorization::Result::Failed);
+        EXPECT_EQ(m_messages.m_messages, QStringList { c.message });
+        EXPECT_TRUE(m_opened.isEmpty());
+        EXPECT_EQ(pinAsked, 0);
+        ExpectOldAccount();
+        EXPECT_EQ(ReadFile(settingsPath), savedBefore);
+    }
+}
+
+TEST_P(AuthorizationFlowTest, FailedExchangeKeepsTheStoredAccountAndSaysWhy)
+{
+    const QString checkPin = QStringLiteral("認証に失敗しました。暗証番号が正しいか確かめてください。");
+    const struct
+    {
+        const char *name;
+        QString pin; // the simulator's when null
+        QString faultType; // none when empty
+        QJsonObject fault;
+        QString message;
+    } cases[] = {
+        { "wrong PIN", QStringLiteral("0000000x"), QString(), {},
+          checkPin + QStringLiteral("\nサーバの応答: Invalid oauth_verifier parameter") },
+        { "refused in an error document", QString(), QStringLiteral("status"),
+          { { "status", 401 },
+            { "content_type", "application/xml" },
+            { "body", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hash>\n"
+                      "<error>Invalid / expired Token</error>\n</hash>\n" } },
+          checkPin + QStringLiteral("\nサーバの応答: Invalid / expired Token") },
+        { "answer without the secret", QString(), QStringLiteral("status"),
+          { { "status", 200 }, { "body", "oauth_token=half" } }, checkPin },
+        { "connection lost", QString(), QStringLiteral("close_after"), { { "bytes", 0 } },
+          QStringLiteral("認証に失敗しました。サーバから応答がありません。"
+                         "ネットワークの接続を確かめてください。") },
+    };
+    const QString path = QUrl(m_pSim->ApiBase()).path() + QStringLiteral("/oauth/access_token");
+    const QString settingsPath = CSettings::GetInstance().GetPath();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_pSim->ClearFaults());
+        if (!c.faultType.isEmpty()) {
+            ASSERT_GE(m_pSim->SetFault(path, c.faultType, c.fault), 0);
+        }
+        m_messages.m_messages.clear();
+        m_opened.clear();
+        const QByteArray savedBefore = ReadFile(settingsPath);
+        AnswerPinDialog(c.pin);
+        EXPECT_EQ(RunFlow(), CAuthorization::Result::Failed);
+        EXPECT_EQ(m_messages.m_messages, QStringList { c.message });
+        EXPECT_EQ(m_opened.size(), 1);
+        ExpectOldAccount();
+        EXPECT_EQ(ReadFile(settingsPath), savedBefore);
+    }
 }
 
 TEST_P(AuthorizationFlowTest, CancelledPinDialogKeepsTheStoredAccount)
@@ -194,12 +289,6 @@ protected:
         return false;
     }
 };
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -637,7 +637,8 @@ class GnuSocialPathTest(GnuSocialTestCase):
 
 class GnuSocialPinFlowTest(GnuSocialTestCase):
     def test_pin_buys_a_bare_token_and_verify_credentials_names_the_account(self):
-        status, _, body = self.sim.get(self.sim.sign("/api/oauth/request_token"))
+        status, _, body = self.sim.get(self.sim.sign("/api/oauth/request_token",
+                                                     callback_uri="oob"))
         self.assertEqual(200, status, body)
         request = dict(parse_qsl(body.decode()))
         status, _, page = self.sim.get("/api/oauth/authorize?oauth_token="
@@ -665,6 +666,36 @@ class GnuSocialPinFlowTest(GnuSocialTestCase):
                                                      request["oauth_token_secret"]))
         self.assertEqual(401, status)
         self.assert_error_document(body, "/api/account/verify_credentials.xml")
+
+    def test_request_token_needs_a_signed_oob_or_url_callback(self):
+        path = "/api/oauth/request_token"
+        refused = (400, "text/plain", b"You must provide a valid URL or 'oob' in oauth_callback.")
+        bad_signature = (401, "text/plain", b"Failed to validate oauth signature and token")
+        cases = [
+            ("no callback", self.sim.sign(path), refused),
+            ("empty callback", self.sim.sign(path, callback_uri=""), refused),
+            ("callback no URL", self.sim.sign(path, callback_uri="not a url"), refused),
+            # The callback is checked before the signature, as on the server.
+            ("no callback, bad signature", self.sim.sign(path, consumer_secret="x" * 40),
+             refused),
+            ("callback outside the signature", self.sim.sign(path) + "&oauth_callback=oob",
+             bad_signature),
+            ("oob", self.sim.sign(path, callback_uri="oob"), None),
+            ("URL", self.sim.sign(path, callback_uri="https://client.example/done"), None),
+        ]
+        for name, url, expected in cases:
+            with self.subTest(name):
+                status, headers, body = self.sim.get(url)
+                if expected is None:
+                    self.assertEqual(200, status, body)
+                    self.assertIn("oauth_token", dict(parse_qsl(body.decode())))
+                else:
+                    self.assertEqual(expected, (status, headers.get_content_type(), body))
+        # The original service takes a request token with or without one.
+        for options in ({}, {"callback_uri": "oob"}):
+            with self.subTest(flavour="twitter", **options):
+                status, _, body = SHARED.get(SHARED.sign("/oauth/request_token", **options))
+                self.assertEqual(200, status, body)
 
 
 class GnuSocialDocumentTest(GnuSocialTestCase):
@@ -748,14 +779,16 @@ class GnuSocialServiceTest(GnuSocialTestCase):
                 self.assertEqual(401, status)
                 self.assert_error_document(body, self.HOME)
         self.assertEqual(401, self.sim.get(self.sim.sign("/api/oauth/request_token",
-                                                         consumer_secret="x" * 40))[0])
+                                                         consumer_secret="x" * 40,
+                                                         callback_uri="oob"))[0])
 
     def test_faults_and_log_match_the_real_path(self):
         path = "/api/oauth/request_token"
         self.sim.control("POST", "/_sim/faults",
                          {"path": "/api/oauth/*", "type": "large", "mb": 1, "count": 1})
-        self.assertEqual(1024 * 1024, len(self.sim.get(self.sim.sign(path))[2]))
-        self.assertLess(len(self.sim.get(self.sim.sign(path))[2]), 1024)
+        self.assertEqual(1024 * 1024,
+                         len(self.sim.get(self.sim.sign(path, callback_uri="oob"))[2]))
+        self.assertLess(len(self.sim.get(self.sim.sign(path, callback_uri="oob"))[2]), 1024)
         log = self.sim.control("GET", "/_sim/log?path=/api/oauth/*")[1]["requests"]
         self.assertEqual([(path, "large", 200, True), (path, None, 200, True)],
                          [(e["path"], e["fault"], e["status"], e["verified"]) for e in log])
