@@ -9,7 +9,12 @@
 #include "ui/LoginDlg.h"
 #include "TokenStoreFixture.h"
 
-#include <QProcess>
+#include <QDBusArgument>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
@@ -21,33 +26,76 @@ const TokenStoreFixture::Pair FileAccount { QStringLiteral("1111111-file-token")
 const TokenStoreFixture::Pair KeyringAccount { QStringLiteral("2222222-keyring-token"),
                                                QStringLiteral("keyring-secret") };
 
+// A secret as the Secret Service carries it: session, parameters, value, content type.
+struct CServiceSecret
+{
+    QDBusObjectPath m_session;
+    QByteArray m_parameters;
+    QByteArray m_value;
+    QString m_strContentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const CServiceSecret &secret)
+{
+    argument.beginStructure();
+    argument << secret.m_session << secret.m_parameters << secret.m_value
+             << secret.m_strContentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, CServiceSecret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.m_session >> secret.m_parameters >> secret.m_value
+        >> secret.m_strContentType;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CServiceSecret)
+
+namespace {
+
+const QString SecretsService = QStringLiteral("org.freedesktop.secrets");
+const QString SecretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QDBusObjectPath LoginCollection(QStringLiteral("/org/freedesktop/secrets/collection/login"));
+
 class KeyringTest : public TokenStoreFixture
 {
 protected:
     // Locks the keyring as a screen lock does: it then shows no entry and keeps every one.
     static bool LockKeyring()
     {
-        return QProcess::execute(
-                   QStringLiteral("dbus-send"),
-                   { QStringLiteral("--session"), QStringLiteral("--print-reply=literal"),
-                     QStringLiteral("--dest=org.freedesktop.secrets"),
-                     QStringLiteral("/org/freedesktop/secrets"),
-                     QStringLiteral("org.freedesktop.Secret.Service.Lock"),
-                     QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login") })
-            == 0;
+        QDBusInterface service(SecretsService, SecretsPath,
+                               QStringLiteral("org.freedesktop.Secret.Service"));
+        const QDBusMessage reply = service.call(
+            QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath> { LoginCollection }));
+        return reply.type() == QDBusMessage::ReplyMessage;
     }
-    // Unlocks it with its password as logging in does, in a keyring daemon that replaces the
-    // running one.
+    // Unlocks it with its password as logging in does, without a prompt.
     static bool UnlockKeyring()
     {
-        QProcess daemon;
-        daemon.setStandardOutputFile(QProcess::nullDevice());
-        daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                     { QStringLiteral("--replace"), QStringLiteral("--unlock"),
-                       QStringLiteral("--components=secrets") });
-        daemon.write(qgetenv("CORVANE_TEST_KEYRING_PASSWORD"));
-        daemon.closeWriteChannel();
-        return daemon.waitForFinished(30000) && daemon.exitCode() == 0;
+        qDBusRegisterMetaType<CServiceSecret>();
+        QDBusInterface service(SecretsService, SecretsPath,
+                               QStringLiteral("org.freedesktop.Secret.Service"));
+        const QDBusMessage session =
+            service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
+                         QVariant::fromValue(QDBusVariant(QString())));
+        if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2)
+            return false;
+        const CServiceSecret password { session.arguments().at(1).value<QDBusObjectPath>(), {},
+                                        qgetenv("CORVANE_TEST_KEYRING_PASSWORD"),
+                                        QStringLiteral("text/plain") };
+        QDBusInterface keyring(
+            SecretsService, SecretsPath,
+            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
+        const QDBusMessage reply =
+            keyring.call(QStringLiteral("UnlockWithMasterPassword"),
+                         QVariant::fromValue(LoginCollection), QVariant::fromValue(password));
+        return reply.type() == QDBusMessage::ReplyMessage;
     }
     static CAppConfig Server(const QString &apiBase)
     {
