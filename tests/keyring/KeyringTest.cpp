@@ -10,7 +10,7 @@
 #include "TokenStoreFixture.h"
 
 #include <QDBusArgument>
-#include <QDBusInterface>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -59,8 +59,6 @@ Q_DECLARE_METATYPE(CServiceSecret)
 
 namespace {
 
-const QString SecretsService = QStringLiteral("org.freedesktop.secrets");
-const QString SecretsPath = QStringLiteral("/org/freedesktop/secrets");
 const QDBusObjectPath LoginCollection(QStringLiteral("/org/freedesktop/secrets/collection/login"));
 
 class KeyringTest : public TokenStoreFixture
@@ -69,33 +67,39 @@ protected:
     // Locks the keyring as a screen lock does: it then shows no entry and keeps every one.
     static bool LockKeyring()
     {
-        QDBusInterface service(SecretsService, SecretsPath,
-                               QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusMessage reply = service.call(
-            QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath> { LoginCollection }));
+        const QDBusMessage reply =
+            CallKeyring(QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"),
+                        { QVariant::fromValue(QList<QDBusObjectPath> { LoginCollection }) });
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     // Unlocks it with its password as logging in does, without a prompt.
     static bool UnlockKeyring()
     {
         qDBusRegisterMetaType<CServiceSecret>();
-        QDBusInterface service(SecretsService, SecretsPath,
-                               QStringLiteral("org.freedesktop.Secret.Service"));
-        const QDBusMessage session =
-            service.call(QStringLiteral("OpenSession"), QStringLiteral("plain"),
-                         QVariant::fromValue(QDBusVariant(QString())));
+        const QDBusMessage session = CallKeyring(
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"),
+            { QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString())) });
         if (session.type() != QDBusMessage::ReplyMessage || session.arguments().size() != 2)
             return false;
         const CServiceSecret password { session.arguments().at(1).value<QDBusObjectPath>(), {},
                                         qgetenv("CORVANE_TEST_KEYRING_PASSWORD"),
                                         QStringLiteral("text/plain") };
-        QDBusInterface keyring(
-            SecretsService, SecretsPath,
-            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"));
-        const QDBusMessage reply =
-            keyring.call(QStringLiteral("UnlockWithMasterPassword"),
-                         QVariant::fromValue(LoginCollection), QVariant::fromValue(password));
+        const QDBusMessage reply = CallKeyring(
+            QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+            QStringLiteral("UnlockWithMasterPassword"),
+            { QVariant::fromValue(LoginCollection), QVariant::fromValue(password) });
         return reply.type() == QDBusMessage::ReplyMessage;
+    }
+    // A plain method call: an interface object would keep what it learnt from the keyring until
+    // the end of the program.
+    static QDBusMessage CallKeyring(const QString &interface, const QString &method,
+                                    const QVariantList &arguments)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            interface, method);
+        call.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(call);
     }
     static CAppConfig Server(const QString &apiBase)
     {
