@@ -31,6 +31,15 @@ protected:
         return QStringLiteral("CorvaneTest.%1.%2").arg(test->test_suite_name(), test->name());
     }
     static CKeyring Keyring() { return CKeyring(Service()); }
+    // The server the program is configured for.
+    static QString ApiBase() { return QStringLiteral("https://example.social/api"); }
+    static QString ConsumerKey() { return QStringLiteral("consumer-key"); }
+    static QString EntryKey() { return CTokenStore::EntryKey(ApiBase(), ConsumerKey()); }
+    // What the program does at its start.
+    static void Load(CSettings &settings, const CKeyring &keyring = Keyring())
+    {
+        CTokenStore(settings, keyring).Load(ApiBase(), ConsumerKey());
+    }
 
     // Saves an account in the file as the program did before it knew keyrings.
     void WriteFileAccount(const Pair &pair, const QString &screenName) const
@@ -49,11 +58,19 @@ protected:
     {
         return { settings.GetOAuthToken(), settings.GetOAuthTokenSecret() };
     }
-    // The pair the keyring holds; nothing when it has no entry.
-    static std::optional<Pair> KeyringPair()
+    // Puts a pair in the keyring as the token store keeps it.
+    static bool WriteKeyringPair(const QString &entry, const Pair &pair,
+                                 const CKeyring &keyring = Keyring())
+    {
+        const QJsonObject object { { "token", pair.first }, { "secret", pair.second } };
+        return keyring.Write(entry, QString::fromUtf8(QJsonDocument(object).toJson()));
+    }
+    // The pair the keyring holds for a server; nothing when it has no entry.
+    static std::optional<Pair> KeyringPair(const QString &entry = EntryKey(),
+                                           const CKeyring &keyring = Keyring())
     {
         QString stored;
-        if (Keyring().Read(CTokenStore::EntryKey(), stored) != CKeyring::Answer::Found)
+        if (keyring.Read(entry, stored) != CKeyring::Answer::Found)
             return std::nullopt;
         const QJsonObject object = QJsonDocument::fromJson(stored.toUtf8()).object();
         return Pair { object.value("token").toString(), object.value("secret").toString() };

@@ -2,6 +2,8 @@
 #include "account/ServerChange.h"
 
 #include "account/Authorization.h"
+#include "settings/Settings.h"
+#include "settings/TokenStore.h"
 #include "twitter/AppConfig.h"
 #include "twitter/AppConfigStore.h"
 
@@ -22,6 +24,11 @@ ServerChange ChangeServer(
     configs.Set(config);
     if (!otherServer)
         return ServerChange::Saved;
+    // The previous server's keyring entry goes (or is marked forgotten) before the pair follows
+    // the new server.
     CAuthorization::ClearAccount();
+    CTokenStore(CSettings::GetInstance())
+        .SetServer(QString::fromStdString(config.GetApiBase()),
+                   QString::fromStdString(config.GetConsumerKey()));
     return ServerChange::AccountCleared;
 }

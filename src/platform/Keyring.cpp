@@ -61,10 +61,14 @@ bool CKeyring::Write(const QString &key, const QString &value) const
     return RunJob(job, m_timeout, [](QKeychain::Job &) {}) == QKeychain::NoError;
 }
 
-bool CKeyring::Remove(const QString &key) const
+CKeyring::Answer CKeyring::Remove(const QString &key) const
 {
+    QString value;
+    const Answer found = Read(key, value);
+    if (found != Answer::Found)
+        return found;
     auto *job = new QKeychain::DeletePasswordJob(m_strService);
     job->setKey(key);
     const std::optional<QKeychain::Error> error = RunJob(job, m_timeout, [](QKeychain::Job &) {});
-    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+    return error == QKeychain::NoError ? Answer::Found : Answer::Unavailable;
 }

@@ -23,11 +23,14 @@ public:
     explicit CKeyring(const QString &service,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // A locked keyring answers NotFound for what it holds.
     Answer Read(const QString &key, QString &value) const;
     // True once the keyring holds value under key.
     bool Write(const QString &key, const QString &value) const;
-    // True once the keyring holds nothing under key.
-    bool Remove(const QString &key) const;
+    // Found when the entry was there and is gone. A locked keyring reports every removal as done
+    // and keeps the entry, so only an entry read first counts as removed: NotFound may mean that
+    // the keyring is locked or another keyring holds it.
+    Answer Remove(const QString &key) const;
 
 private:
     QString m_strService;

@@ -111,10 +111,12 @@ void CSettings::ReadToken()
 {
     const CSealer sealer = CSealer::ForCurrentUser();
     m_bStoredTokenUnreadable = false;
+    m_bStoredTokenPlain = false;
     const auto read = [&](const QString &key, QString &value) {
         const QString stored = m_iniFile.GetString(AccountSection, key, value, false);
         if (!CSealer::IsSealed(stored)) {
             value = stored;
+            m_bStoredTokenPlain = m_bStoredTokenPlain || !stored.isEmpty();
             return;
         }
         const std::optional<QString> opened = sealer.Open(stored);
@@ -144,6 +146,14 @@ CSettings::SaveResult CSettings::Serialize(bool save)
     }
     m_iniFile.ExchangeString(save, AccountSection, QStringLiteral("ScreenName"), m_strScreenName,
                              false);
+    const QString forgottenKey = QStringLiteral("ForgottenInKeyring");
+    const QString forgotten = m_iniFile.GetString(AccountSection, forgottenKey, QString(), false);
+    // The key appears only once something is forgotten, so the file keeps its usual keys.
+    if (!save)
+        SplitString(m_forgottenKeyringEntries, forgotten, QStringLiteral(","), true);
+    else if (!m_forgottenKeyringEntries.isEmpty() || !forgotten.isEmpty())
+        m_iniFile.WriteString(AccountSection, forgottenKey, m_forgottenKeyringEntries.join(u','),
+                              false);
 
     ExchangeFlag(save, TimelineSection, QStringLiteral("Home"), m_bHome);
     ExchangeFlag(save, TimelineSection, QStringLiteral("Mention"), m_bMention);
@@ -174,6 +184,7 @@ CSettings::SaveResult CSettings::Serialize(bool save)
     if (!m_iniFile.CommitWrites())
         return SaveResult::NotWritten;
     m_bStoredTokenUnreadable = false;
+    m_bStoredTokenPlain = false;
     return tokenSealed ? SaveResult::Saved : SaveResult::TokenNotSealed;
 }
 

@@ -73,9 +73,23 @@ public:
 
     const QString &GetPath() const { return m_iniFile.GetPath(); }
 
+    // The file holds a token or secret in plain text (an older version or a hand edit wrote it);
+    // cleared by the next save that reaches the file.
+    bool IsStoredTokenPlain() const { return m_bStoredTokenPlain; }
+
     // While the token pair is kept in the desktop's keyring (CTokenStore decides), saving writes
     // the file's token keys empty.
     void SetTokenInKeyring(bool inKeyring) { m_bTokenInKeyring = inKeyring; }
+    // The keyring entry of the server the pair belongs to (CTokenStore names it); not saved.
+    const QString &GetKeyringEntry() const { return m_strKeyringEntry; }
+    void SetKeyringEntry(const QString &entry) { m_strKeyringEntry = entry; }
+    // Keyring entries whose pair was forgotten while the keyring could not be seen to delete it;
+    // saved, so that they win over the keyring at the next start.
+    const QStringList &GetForgottenKeyringEntries() const { return m_forgottenKeyringEntries; }
+    void SetForgottenKeyringEntries(const QStringList &entries)
+    {
+        m_forgottenKeyringEntries = entries;
+    }
 
     // The band's position in percent of the free height, and its range.
     static constexpr int VertPosMin = 0;
@@ -101,7 +115,10 @@ private:
     QString m_strOAuthTokenSecret;
     QString m_strScreenName;
     bool m_bStoredTokenUnreadable = false;
+    bool m_bStoredTokenPlain = false;
     bool m_bTokenInKeyring = false;
+    QString m_strKeyringEntry;
+    QStringList m_forgottenKeyringEntries;
 };
 
 // Reads "#RRGGBB" into the red, green and blue bytes of colour, leaving its alpha as it was; a

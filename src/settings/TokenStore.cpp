@@ -3,6 +3,7 @@
 
 #include "settings/Settings.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -23,29 +24,46 @@ QString CTokenStore::ServiceName()
     return QStringLiteral("Corvane");
 }
 
-QString CTokenStore::EntryKey()
+QString CTokenStore::EntryKey(const QString &apiBase, const QString &consumerKey)
 {
-    return QStringLiteral("Account");
+    // A digest, as the mark of a forgotten entry is kept in Setting.ini, where neither the server
+    // nor the consumer key may appear. Neither value holds a line break.
+    const QByteArray owner = (apiBase + u'\n' + consumerKey).toUtf8();
+    return QStringLiteral("Account-")
+        + QString::fromLatin1(QCryptographicHash::hash(owner, QCryptographicHash::Sha256).toHex());
 }
 
-void CTokenStore::Load()
+void CTokenStore::SetServer(const QString &apiBase, const QString &consumerKey)
 {
+    m_settings.SetKeyringEntry(EntryKey(apiBase, consumerKey));
+}
+
+void CTokenStore::Load(const QString &apiBase, const QString &consumerKey)
+{
+    SetServer(apiBase, consumerKey);
+    const QString entry = m_settings.GetKeyringEntry();
     QString stored;
-    const CKeyring::Answer answer = m_keyring.Read(EntryKey(), stored);
-    if (answer == CKeyring::Answer::Unavailable)
-        return;
-    // A pair in the file was written while no keyring answered, so it is the newer one.
-    if (!m_settings.GetOAuthToken().isEmpty() || !m_settings.GetOAuthTokenSecret().isEmpty()) {
-        if (StoreInKeyring())
-            m_settings.Serialize(true);
-        return;
+    const CKeyring::Answer answer = m_keyring.Read(entry, stored);
+    // A pair left in plain text is sealed now rather than at some later save.
+    bool save = m_settings.IsStoredTokenPlain();
+    if (answer != CKeyring::Answer::Unavailable) {
+        const bool forgotten = m_settings.GetForgottenKeyringEntries().contains(entry);
+        save = RemoveForgottenEntries() || save;
+        // A pair in the file was written while no keyring answered, so it is the newer one.
+        if (!m_settings.GetOAuthToken().isEmpty() || !m_settings.GetOAuthTokenSecret().isEmpty()) {
+            save = StoreInKeyring() || save;
+        } else {
+            m_settings.SetTokenInKeyring(true);
+            // A pair forgotten while the keyring kept it stays forgotten.
+            if (answer == CKeyring::Answer::Found && !forgotten) {
+                const QJsonObject pair = QJsonDocument::fromJson(stored.toUtf8()).object();
+                m_settings.SetOAuthToken(pair.value(TokenField).toString());
+                m_settings.SetOAuthTokenSecret(pair.value(SecretField).toString());
+            }
+        }
     }
-    m_settings.SetTokenInKeyring(true);
-    if (answer == CKeyring::Answer::NotFound)
-        return;
-    const QJsonObject pair = QJsonDocument::fromJson(stored.toUtf8()).object();
-    m_settings.SetOAuthToken(pair.value(TokenField).toString());
-    m_settings.SetOAuthTokenSecret(pair.value(SecretField).toString());
+    if (save)
+        m_settings.Serialize(true);
 }
 
 CSettings::SaveResult CTokenStore::Save()
@@ -56,16 +74,42 @@ CSettings::SaveResult CTokenStore::Save()
 
 bool CTokenStore::StoreInKeyring()
 {
+    const QString entry = m_settings.GetKeyringEntry();
     const QString token = m_settings.GetOAuthToken();
     const QString secret = m_settings.GetOAuthTokenSecret();
     bool stored = false;
     if (token.isEmpty() && secret.isEmpty()) {
-        stored = m_keyring.Remove(EntryKey());
+        stored = m_keyring.Remove(entry) == CKeyring::Answer::Found;
+        MarkForgotten(entry, !stored);
     } else {
         const QJsonObject pair { { TokenField, token }, { SecretField, secret } };
         const QByteArray json = QJsonDocument(pair).toJson(QJsonDocument::Compact);
-        stored = m_keyring.Write(EntryKey(), QString::fromUtf8(json));
+        stored = m_keyring.Write(entry, QString::fromUtf8(json));
+        if (stored)
+            MarkForgotten(entry, false);
     }
     m_settings.SetTokenInKeyring(stored);
     return stored;
+}
+
+bool CTokenStore::RemoveForgottenEntries()
+{
+    bool removed = false;
+    const QStringList entries = m_settings.GetForgottenKeyringEntries();
+    for (const QString &entry : entries) {
+        if (m_keyring.Remove(entry) == CKeyring::Answer::Found) {
+            MarkForgotten(entry, false);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+void CTokenStore::MarkForgotten(const QString &entry, bool forgotten)
+{
+    QStringList entries = m_settings.GetForgottenKeyringEntries();
+    entries.removeAll(entry);
+    if (forgotten)
+        entries.append(entry);
+    m_settings.SetForgottenKeyringEntries(entries);
 }

@@ -250,9 +250,11 @@ bool CCorvaneApp::InitInstance()
     InitOAuthLibrary();
     QApplication::setQuitOnLastWindowClosed(false);
     // Loaded once here; the poller, the authorization and the list reader share it.
-    CAppConfigStore::GetInstance();
+    const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     // Before the control window counts the account as authorized and before the poller reads it.
-    CTokenStore(CSettings::GetInstance()).Load();
+    CTokenStore(CSettings::GetInstance())
+        .Load(QString::fromStdString(config->GetApiBase()),
+              QString::fromStdString(config->GetConsumerKey()));
 
     // Said once, here: the band is not shown where it could be neither on top nor in place.
     if (!CMessageDlg::CanShowOn(QGuiApplication::platformName()))

@@ -110,13 +110,16 @@ TEST_F(SettingsTest, PlainTokenLoadsAndIsSealedAtNextSave)
         CSettings settings(path);
         EXPECT_EQ(settings.GetOAuthToken(), Token);
         EXPECT_EQ(settings.GetOAuthTokenSecret(), Secret);
+        EXPECT_TRUE(settings.IsStoredTokenPlain());
         settings.Serialize(true);
+        EXPECT_FALSE(settings.IsStoredTokenPlain());
     }
     EXPECT_FALSE(FileBytes().contains(Token.toUtf8()));
     EXPECT_FALSE(FileBytes().contains(Secret.toUtf8()));
     CSettings reloaded(path);
     EXPECT_EQ(reloaded.GetOAuthToken(), Token);
     EXPECT_EQ(reloaded.GetOAuthTokenSecret(), Secret);
+    EXPECT_FALSE(reloaded.IsStoredTokenPlain());
 }
 
 TEST_F(SettingsTest, TokenThatCannotBeOpenedLoadsEmptyAndIsReported)

@@ -32,7 +32,7 @@ TEST_F(TokenStoreWithoutKeyringTest, LoadKeepsTheSealedFileAsItIs)
     const QByteArray before = Bytes(m_strPath);
 
     CSettings settings(m_strPath);
-    CTokenStore(settings, Keyring()).Load();
+    Load(settings);
     EXPECT_EQ(SettingsPair(settings), Account);
     EXPECT_EQ(Bytes(m_strPath), before);
     EXPECT_TRUE(CSealer::IsSealed(FileValue(QStringLiteral("OAuthToken"))));
@@ -44,7 +44,7 @@ TEST_F(TokenStoreWithoutKeyringTest, SaveSealsThePairInTheFile)
         SCOPED_TRACE(pair.first.toStdString());
         CSettings settings(m_strPath);
         CTokenStore store(settings, Keyring());
-        store.Load();
+        store.Load(ApiBase(), ConsumerKey());
         settings.SetOAuthToken(pair.first);
         settings.SetOAuthTokenSecret(pair.second);
         store.Save();
@@ -54,7 +54,7 @@ TEST_F(TokenStoreWithoutKeyringTest, SaveSealsThePairInTheFile)
         EXPECT_EQ(CSealer::IsSealed(FileValue(QStringLiteral("OAuthTokenSecret"))),
                   !pair.second.isEmpty());
         CSettings reloaded(m_strPath);
-        CTokenStore(reloaded, Keyring()).Load();
+        Load(reloaded);
         EXPECT_EQ(SettingsPair(reloaded), pair);
     }
 }

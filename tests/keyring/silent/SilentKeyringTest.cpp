@@ -27,9 +27,42 @@ TEST_F(SilentKeyringTest, GivesUpAndKeepsThePairSealedInTheFile)
     EXPECT_FALSE(keyring.Write(QStringLiteral("entry"), QStringLiteral("value")));
 
     const Pair account { QStringLiteral("1234567-token"), QStringLiteral("secret") };
-    WriteFileAccount(account, QStringLiteral("hanako_y"));
+    for (const bool plain : { false, true }) {
+        SCOPED_TRACE(plain ? "a pair in plain text is sealed" : "a sealed pair stays sealed");
+        WriteFileAccount(account, QStringLiteral("hanako_y"));
+        if (plain) {
+            CIniFile file(m_strPath);
+            file.WriteString(QStringLiteral("Account"), QStringLiteral("OAuthToken"),
+                             account.first, false);
+            file.WriteString(QStringLiteral("Account"), QStringLiteral("OAuthTokenSecret"),
+                             account.second, false);
+        }
+        CSettings settings(m_strPath);
+        Load(settings, keyring);
+        EXPECT_EQ(SettingsPair(settings), account);
+        EXPECT_TRUE(CSealer::IsSealed(FileValue(QStringLiteral("OAuthToken"))));
+        EXPECT_TRUE(CSealer::IsSealed(FileValue(QStringLiteral("OAuthTokenSecret"))));
+        EXPECT_EQ(FileValue(QStringLiteral("ScreenName")), QStringLiteral("hanako_y"));
+    }
+}
+
+TEST_F(SilentKeyringTest, AClearedAccountIsMarkedForgottenUntilTheKeyringAnswers)
+{
+    using namespace std::chrono_literals;
+    const CKeyring keyring(Service(), 300ms);
     CSettings settings(m_strPath);
-    CTokenStore(settings, keyring).Load();
-    EXPECT_EQ(SettingsPair(settings), account);
-    EXPECT_TRUE(CSealer::IsSealed(FileValue(QStringLiteral("OAuthToken"))));
+    CTokenStore store(settings, keyring);
+    store.Load(ApiBase(), ConsumerKey());
+    settings.SetOAuthToken(QStringLiteral("1234567-token"));
+    settings.SetOAuthTokenSecret(QStringLiteral("secret"));
+    store.Save();
+
+    settings.SetOAuthToken(QString());
+    settings.SetOAuthTokenSecret(QString());
+    store.Save();
+    EXPECT_EQ(FileValue(QStringLiteral("ForgottenInKeyring")), EntryKey());
+    CSettings restarted(m_strPath);
+    Load(restarted, keyring);
+    EXPECT_EQ(SettingsPair(restarted), Pair());
+    EXPECT_EQ(FileValue(QStringLiteral("ForgottenInKeyring")), EntryKey());
 }
