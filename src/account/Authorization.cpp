@@ -105,9 +105,14 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         return Result::Failed;
     }
     SetAccount(**access);
+    // The configuration may have been read again above: the pair belongs to the server that
+    // issued it.
+    CTokenStore store(CSettings::GetInstance());
+    store.SetServer(QString::fromStdString(config->GetApiBase()),
+                    QString::fromStdString(config->GetConsumerKey()));
     // The account works for this run all the same; the user learns it will not be there at the
     // next start.
-    if (CTokenStore(CSettings::GetInstance()).Save() != CSettings::SaveResult::Saved)
+    if (store.Save() != CSettings::SaveResult::Saved)
         showMessage(LoadText(TextId::TokenNotStored));
     return Result::Authorized;
 }
