@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 using namespace DialogTest;
@@ -164,34 +165,45 @@ qint64 SpriteBuild(const std::shared_ptr<CProbe> &probe)
     return took;
 }
 
+struct AbandonedRunCase
+{
+    const char *name;
+    Scenario scenario;
+};
+
+void PrintTo(const AbandonedRunCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class AbandonedRunTest : public ::testing::TestWithParam<AbandonedRunCase>
+{
+protected:
+    void TearDown() override { CTweets::GetInstance().Clear(); }
+};
+
 // Each worker's run overruns Stop's wait; its owner is destroyed at once, and the run ends on
 // its own without touching it (the sanitizer builds catch a touch) and commits nothing.
-TEST(AbandonedRunTest, OwnerGoesWhileItsRunOverruns)
+TEST_P(AbandonedRunTest, OwnerGoesWhileItsRunOverruns)
 {
-    const struct
-    {
-        const char *name;
-        Scenario scenario;
-    } cases[] = {
-        { "authorization step", AuthorizationStep },
-        { "list fetch", ListFetch },
-        { "poll", PollRound },
-        { "icon decode in a poll", IconDecode },
-        { "sprite build", SpriteBuild },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto probe = std::make_shared<CProbe>();
-        const qint64 took = c.scenario(probe);
-        EXPECT_TRUE(probe->entered);
-        EXPECT_LT(took, CWorkThread::StopWaitMs + 700);
-        EXPECT_FALSE(probe->finished) << "the run ended before Stop gave up on it";
-        // Stay until the left run has ended, so a touch of what went is caught.
-        ASSERT_TRUE(WaitUntil([&] { return probe->finished.load(); }));
-        WaitWhileNothingHappens(200);
-        EXPECT_FALSE(probe->committedLate);
-    }
-    CTweets::GetInstance().Clear();
+    const auto probe = std::make_shared<CProbe>();
+    const qint64 took = GetParam().scenario(probe);
+    EXPECT_TRUE(probe->entered);
+    EXPECT_LT(took, CWorkThread::StopWaitMs + 700);
+    EXPECT_FALSE(probe->finished) << "the run ended before Stop gave up on it";
+    // Stay until the left run has ended, so a touch of what went is caught.
+    ASSERT_TRUE(WaitUntil([&] { return probe->finished.load(); }));
+    WaitWhileNothingHappens(200);
+    EXPECT_FALSE(probe->committedLate);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Workers, AbandonedRunTest,
+    ::testing::Values(AbandonedRunCase { "AuthorizationStep", AuthorizationStep },
+                      AbandonedRunCase { "ListFetch", ListFetch },
+                      AbandonedRunCase { "PollRound", PollRound },
+                      AbandonedRunCase { "IconDecodeInAPoll", IconDecode },
+                      AbandonedRunCase { "SpriteBuild", SpriteBuild }),
+    [](const ::testing::TestParamInfo<AbandonedRunCase> &info) { return info.param.name; });
 
 } // namespace
