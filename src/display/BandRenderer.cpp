@@ -81,7 +81,9 @@ void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &
         const bool idle = !presented && m_Sprites.IsEmpty() && !m_NextSprite.IsBuilding();
         std::this_thread::sleep_until(NextFrameStart(t0, Clock::now(), idle));
     }
-    m_NextSprite.Stop();
+    // Not waited for: a build in flight holds its own builder and hand-over, and this loop's own
+    // owner waits for it to end only a bounded time.
+    m_NextSprite.Stop(std::chrono::milliseconds(0));
 }
 
 CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point frameStart,

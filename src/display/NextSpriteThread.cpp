@@ -19,86 +19,94 @@ std::unique_ptr<QImage> CNextSpriteThread::Take(bool takeAny)
     if (head == 0)
         return nullptr;
     if (!IsRunning())
-        BuildHead();
-    std::lock_guard guard(m_lock);
-    if (m_nReadySerial != head) {
+        BuildHead(nullptr, m_queue, m_builder, *m_pHandOver);
+    CHandOver &handOver = *m_pHandOver;
+    std::lock_guard guard(handOver.lock);
+    if (handOver.readySerial != head) {
         Want();
         return nullptr;
     }
     if (!m_queue.Pop(takeAny, head))
         return nullptr;
-    m_nReadySerial = 0;
+    handOver.readySerial = 0;
     // The next one is built while this one scrolls in, long before there is room for it.
     if (m_queue.GetHeadSerial() != 0)
         Want();
-    return std::move(m_pReady);
+    return std::move(handOver.ready);
 }
 
 void CNextSpriteThread::Want()
 {
     if (!IsRunning())
         return;
-    m_bWanted = true;
-    m_wake.notify_one();
+    m_pHandOver->wanted = true;
+    m_pHandOver->wake.notify_one();
 }
 
 bool CNextSpriteThread::IsBuilding()
 {
-    std::lock_guard guard(m_lock);
-    return m_bWanted;
+    std::lock_guard guard(m_pHandOver->lock);
+    return IsRunning() && m_pHandOver->wanted;
 }
 
 void CNextSpriteThread::Discard()
 {
-    std::lock_guard guard(m_lock);
-    m_pReady.reset();
-    m_nReadySerial = 0;
+    std::lock_guard guard(m_pHandOver->lock);
+    m_pHandOver->ready.reset();
+    m_pHandOver->readySerial = 0;
 }
 
-void CNextSpriteThread::Run()
+CWorkThread::Job CNextSpriteThread::MakeJob()
 {
-    std::unique_lock guard(m_lock);
-    for (;;) {
-        m_wake.wait(guard, [this] { return m_bWanted || IsStopRequested(); });
-        if (IsStopRequested())
-            return;
-        guard.unlock();
-        BuildHead();
-        guard.lock();
-        // A tweet pushed to the front meanwhile is the next one to build.
-        const quint64 head = m_queue.GetHeadSerial();
-        m_bWanted = head != 0 && head != m_nReadySerial;
-    }
+    return [&queue = m_queue, builder = m_builder, handOver = m_pHandOver](CStopState &stop) {
+        for (;;) {
+            {
+                std::unique_lock guard(handOver->lock);
+                handOver->wake.wait(guard, [&] { return handOver->wanted || stop.IsSet(); });
+            }
+            BuildHead(&stop, queue, builder, *handOver);
+            // A tweet pushed to the front meanwhile is the next one to build.
+            const bool running = stop.Commit([&] {
+                std::lock_guard guard(handOver->lock);
+                const quint64 head = queue.GetHeadSerial();
+                handOver->wanted = head != 0 && head != handOver->readySerial;
+            });
+            if (!running)
+                return;
+        }
+    };
 }
 
-void CNextSpriteThread::BuildHead()
+void CNextSpriteThread::BuildHead(CStopState *stop, CTweets &queue, const CSpriteBuilder &builder,
+                                  CHandOver &handOver)
 {
-    const std::optional<CTweet> head = m_queue.CopyHead();
+    if (stop != nullptr && stop->IsSet())
+        return;
+    const std::optional<CTweet> head = queue.CopyHead();
     if (!head)
         return;
     {
-        std::lock_guard guard(m_lock);
-        if (m_nReadySerial == head->m_nSerial)
+        std::lock_guard guard(handOver.lock);
+        if (handOver.readySerial == head->m_nSerial)
             return;
     }
-    std::unique_ptr<QImage> sprite = m_builder.Build(*head);
-    std::lock_guard guard(m_lock);
-    m_pReady = std::move(sprite);
-    m_nReadySerial = head->m_nSerial;
-}
-
-void CNextSpriteThread::Stop()
-{
-    CWorkThread::Stop();
-    std::lock_guard guard(m_lock);
-    m_bWanted = false;
+    std::unique_ptr<QImage> sprite = builder.Build(*head);
+    const auto hand = [&] {
+        std::lock_guard guard(handOver.lock);
+        handOver.ready = std::move(sprite);
+        handOver.readySerial = head->m_nSerial;
+    };
+    if (stop != nullptr)
+        stop->Commit(hand);
+    else
+        hand();
 }
 
 void CNextSpriteThread::OnStopRequested()
 {
     // Under the lock, so the thread cannot miss the wake-up between its check and its wait.
-    std::lock_guard guard(m_lock);
-    m_wake.notify_all();
+    std::lock_guard guard(m_pHandOver->lock);
+    m_pHandOver->wake.notify_all();
 }
 
 int CNextSpriteThread::GetPriority() const

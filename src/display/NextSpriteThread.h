@@ -17,7 +17,8 @@ class CTweets;
 class CNextSpriteThread : public CWorkThread
 {
 public:
-    // builder must not change while the thread runs.
+    // queue outlives every run. Each run builds with a copy of builder taken at Start, so a
+    // change to it reaches the runs started after.
     CNextSpriteThread(CTweets &queue, const CSpriteBuilder &builder);
     ~CNextSpriteThread() override;
 
@@ -30,25 +31,31 @@ public:
     // Forgets a sprite built with settings that have changed since.
     void Discard();
 
-    void Run() override;
-    void Stop() override;
-    int GetPriority() const override;
-
 protected:
+    Job MakeJob() override;
+    int GetPriority() const override;
     void OnStopRequested() override;
 
 private:
-    // Wakes the thread to build the head's sprite; with m_lock held.
+    // What the thread hands over to the band; shared with the runs, which write it only through
+    // their stop state.
+    struct CHandOver
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool wanted = false;
+        // The sprite of the tweet with serial readySerial, or 0 for none.
+        std::unique_ptr<QImage> ready;
+        quint64 readySerial = 0;
+    };
+
+    // Wakes the thread to build the head's sprite; with the hand-over's lock held.
     void Want();
-    void BuildHead();
+    // stop is the run's, or null when building on the band's own thread.
+    static void BuildHead(CStopState *stop, CTweets &queue, const CSpriteBuilder &builder,
+                          CHandOver &handOver);
 
     CTweets &m_queue;
     const CSpriteBuilder &m_builder;
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_bWanted = false;
-    // The sprite of the tweet with serial m_nReadySerial, or 0 for none.
-    std::unique_ptr<QImage> m_pReady;
-    quint64 m_nReadySerial = 0;
+    const std::shared_ptr<CHandOver> m_pHandOver = std::make_shared<CHandOver>();
 };

@@ -12,8 +12,8 @@
 #include <memory>
 
 // Renders a tweet once into its sprite (icon box, name line, text line), composed in device
-// pixels at the screen's device pixel ratio so that every edge is sharp. Set up on one thread,
-// then only read: the band's threads share it.
+// pixels at the screen's device pixel ratio so that every edge is sharp. A copy goes to each run
+// of the sprite thread, so the band may set its own up again while a build is in flight.
 class CSpriteBuilder
 {
 public:

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <chrono>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -16,21 +16,19 @@ struct CWorkThread::ThreadState
     // Set by the thread once its work is done; Stop waits for it a bounded time.
     std::promise<void> finished;
     std::future<void> finishedFuture = finished.get_future();
-    // Once set, the thread posts nothing and touches its worker no more.
+    // Once set, the thread posts nothing.
     CStopState stop;
+    std::atomic<bool> running { true };
     std::thread thread;
     QObject *notifyWnd = nullptr;
     unsigned int notifyMsg = 0;
 };
 
-thread_local CWorkThread::ThreadState *CWorkThread::s_pCurrentState = nullptr;
-
 CWorkThread::CWorkThread() = default;
 
 CWorkThread::~CWorkThread()
 {
-    // A derived class stops in its own destructor while Run can still reach it; this only
-    // catches a worker whose derived part is already gone.
+    // A derived class stops in its own destructor so that its OnStopRequested still runs.
     CWorkThread::Stop();
 }
 
@@ -40,50 +38,46 @@ void CWorkThread::Start()
     auto state = std::make_shared<ThreadState>();
     state->notifyWnd = m_pNotifyWnd;
     state->notifyMsg = m_nNotifyMsg;
-    m_bRunning = true;
     m_pThread = state;
-    state->thread = std::thread(&CWorkThread::ThreadProc, this, state);
+    state->thread = std::thread(&CWorkThread::ThreadProc, state, MakeJob(), GetPriority());
 }
 
-void CWorkThread::Run() { }
+bool CWorkThread::IsRunning() const
+{
+    return m_pThread && m_pThread->running;
+}
 
 int CWorkThread::GetPriority() const
 {
     return 0;
 }
 
-CStopState &CWorkThread::GetStopState()
+void CWorkThread::ThreadProc(std::shared_ptr<ThreadState> state, Job job, int priority)
 {
-    static CStopState neverStopped;
-    return s_pCurrentState != nullptr ? s_pCurrentState->stop : neverStopped;
-}
-
-void CWorkThread::ThreadProc(CWorkThread *worker, std::shared_ptr<ThreadState> state)
-{
-    s_pCurrentState = state.get();
     // Raising priority needs privileges we usually lack; a failure leaves the normal priority.
-    if (const int priority = worker->GetPriority(); priority != 0)
+    if (priority != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -priority);
 
     bool completed = false;
     try {
-        worker->Run();
+        job(state->stop);
         completed = true;
     } catch (...) {
         // An escaping exception ends the work quietly, without a completion message.
     }
+    // What the job holds goes here, on its own thread, whether or not its owner is still there.
+    job = nullptr;
 
     state->stop.Commit([&] {
         if (completed && state->notifyWnd != nullptr)
             QCoreApplication::postEvent(state->notifyWnd,
                                         new QEvent(static_cast<QEvent::Type>(state->notifyMsg)));
-        worker->m_bRunning = false;
     });
-    s_pCurrentState = nullptr;
+    state->running = false;
     state->finished.set_value();
 }
 
-void CWorkThread::Stop()
+void CWorkThread::Stop(std::chrono::milliseconds wait)
 {
     if (!m_pThread)
         return;
@@ -91,14 +85,11 @@ void CWorkThread::Stop()
     state->stop.Request();
     OnStopRequested();
 
-    const bool finished = state->finishedFuture.wait_for(std::chrono::milliseconds(StopWaitMs))
-        == std::future_status::ready;
-    if (finished)
+    if (state->finishedFuture.wait_for(wait) == std::future_status::ready)
         state->thread.join();
     else
         state->thread.detach();
 
-    m_bRunning = false;
     if (m_pNotifyWnd != nullptr)
         QCoreApplication::removePostedEvents(m_pNotifyWnd, static_cast<int>(m_nNotifyMsg));
 }

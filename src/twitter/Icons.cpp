@@ -44,9 +44,16 @@ QString CIcons::FindExtension(const QString &url)
 
 void CIcons::SetFolder(const QString &folder)
 {
+    std::lock_guard guard(m_lock);
     m_strFolder = folder;
     if (!m_strFolder.isEmpty() && !m_strFolder.endsWith(u'/'))
         m_strFolder += u'/';
+}
+
+QString CIcons::GetFolder() const
+{
+    std::lock_guard guard(m_lock);
+    return m_strFolder;
 }
 
 std::size_t CIcons::GetCount() const
@@ -64,9 +71,10 @@ const QImage *CIcons::GetIcon(const QString &userId, const QString &url, CStopSt
     }
 
     const QString extension = FindExtension(url);
-    if (m_strFolder.isEmpty() || IsUnsafeName(userId) || IsUnsafeName(extension))
+    const QString folder = GetFolder();
+    if (folder.isEmpty() || IsUnsafeName(userId) || IsUnsafeName(extension))
         return nullptr;
-    const QString path = GetFolder() + userId + extension;
+    const QString path = folder + userId + extension;
 
     // Never through a link planted at the icon's name.
     const QByteArray nativePath = QFile::encodeName(path);

@@ -39,7 +39,7 @@ public:
     // icon. Until then, or when it is empty, no icon is stored or shown.
     void SetFolder(const QString &folder);
     // The folder ending with '/', or empty.
-    const QString &GetFolder() const { return m_strFolder; }
+    QString GetFolder() const;
 
     // The image in the file, its format told by its content, scaled to the band's icon size;
     // null when it does not decode.
@@ -51,7 +51,8 @@ public:
 private:
     CIcons() = default;
 
-    // Guards m_images; never held across a download or a decode.
+    // Guards m_images and m_strFolder, which a poller run Stop gave up on may still read; never
+    // held across a download or a decode.
     mutable std::mutex m_lock;
     CAutoDeletePtrStringMap<QImage> m_images;
     QString m_strFolder;

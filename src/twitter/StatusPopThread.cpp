@@ -59,43 +59,54 @@ CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs)
 {
 }
 
-CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep)
-    : m_configs(configs), m_clock(std::move(clock)), m_sleep(std::move(sleep))
+CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep,
+                                   Round round)
+    : m_configs(configs), m_clock(std::move(clock)), m_sleep(std::move(sleep)),
+      m_fnRound(std::move(round))
 {
 }
 
 CStatusPopThread::~CStatusPopThread()
 {
-    // Run reaches the fields and Poll of this class, so the thread must end before they go.
     Stop();
 }
 
 void CStatusPopThread::ResetSinceIds()
 {
-    m_strHomeSinceId.clear();
-    m_strMentionSinceId.clear();
-    m_mapListSinceId.clear();
-}
-
-void CStatusPopThread::Run()
-{
-    std::int64_t last = m_clock();
-    bool first = true;
-    while (!IsStopRequested()) {
-        m_sleep(std::chrono::milliseconds(100));
-        if (IsStopRequested())
-            break;
-        const std::int64_t now = m_clock();
-        // Signed and truncating: a clock set back waits until it has passed the last poll again.
-        if (!first && (now - last) / 60 < 1)
-            continue;
-        Poll();
-        first = false;
-        last = now;
-    }
+    // A fresh set rather than clearing this one: a run left behind may still read it.
+    m_pSinceIds = std::make_shared<CSinceIds>();
 }
 
 void CStatusPopThread::Poll()
+{
+    CStopState neverStopped;
+    m_fnRound(neverStopped, m_configs, *m_pSinceIds);
+}
+
+CWorkThread::Job CStatusPopThread::MakeJob()
+{
+    return [&configs = m_configs, clock = m_clock, sleep = m_sleep, round = m_fnRound,
+            sinceIds = m_pSinceIds](CStopState &stop) {
+        std::int64_t last = clock();
+        bool first = true;
+        while (!stop.IsSet()) {
+            sleep(std::chrono::milliseconds(100));
+            if (stop.IsSet())
+                break;
+            const std::int64_t now = clock();
+            // Signed and truncating: a clock set back waits until it has passed the last poll
+            // again.
+            if (!first && (now - last) / 60 < 1)
+                continue;
+            round(stop, configs, *sinceIds);
+            first = false;
+            last = now;
+        }
+    };
+}
+
+void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &configs,
+                                     CSinceIds &sinceIds)
 {
     bool home;
     bool mention;
@@ -114,29 +125,26 @@ void CStatusPopThread::Poll()
         screenName = WideToUtf8(settings.GetScreenName());
     }
 
-    // The fields below are written only through this run's stop state: a run that Stop gave up
-    // on writes none of them, as this poller may be gone or running again by then.
-    CStopState &stop = GetStopState();
-    const std::shared_ptr<const CAppConfig> config = m_configs.Get();
+    const std::shared_ptr<const CAppConfig> config = configs.Get();
     LogRound(*config, home, mention, listIds, !token.empty());
     // Without a usable configuration a request would go to no server of the user's choosing.
     if (config->GetError() != CAppConfig::Error::None)
         return;
     const std::string restBase = config->GetRestBase();
     if (home)
-        FetchTimeline(stop, *config, Endpoints::HomeTimeline(restBase), m_strHomeSinceId, token,
+        FetchTimeline(stop, *config, Endpoints::HomeTimeline(restBase), sinceIds.m_strHome, token,
                       tokenSecret);
     if (stop.IsSet())
         return;
     if (mention)
-        FetchTimeline(stop, *config, Endpoints::Mentions(restBase), m_strMentionSinceId, token,
+        FetchTimeline(stop, *config, Endpoints::Mentions(restBase), sinceIds.m_strMention, token,
                       tokenSecret);
     for (const QString &listId : listIds) {
         if (stop.IsSet())
             return;
         const std::string url = Endpoints::ListStatuses(restBase, screenName, WideToUtf8(listId));
-        QString since = m_mapListSinceId.value(listId);
+        QString since = sinceIds.m_mapLists.value(listId);
         FetchTimeline(stop, *config, url, since, token, tokenSecret);
-        stop.Commit([&] { m_mapListSinceId.insert(listId, since); });
+        stop.Commit([&] { sinceIds.m_mapLists.insert(listId, since); });
     }
 }

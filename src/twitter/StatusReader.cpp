@@ -157,6 +157,9 @@ void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string
     std::string().swap(body);
     CStatusPage page = ReadStatuses(document);
     document = QString();
+    // A large answer takes a while to read: a stopped run reads sinceId no more.
+    if (stop.IsSet())
+        return;
     // Some servers ignore since_id and answer statuses already shown: each is shown once.
     std::erase_if(page.m_statuses,
                   [&](const CStatus &status) { return !IsNewerId(status.m_strId, sinceId); });

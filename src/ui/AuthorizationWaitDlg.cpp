@@ -23,7 +23,8 @@ bool CAuthorizationWaitDlg::RunStep(QWidget *parent, const CAuthorization::Step 
     return dlg.exec() == QDialog::Accepted;
 }
 
-void CAuthorizationWaitDlg::Work()
+CWorkThread::Job CAuthorizationWaitDlg::MakeWork()
 {
-    m_fnStep(GetStopState().Flag());
+    // A copy: the step and what it captured stay with a run that outlives this dialog.
+    return [step = m_fnStep](CStopState &stop) { step(stop.Flag()); };
 }

@@ -21,7 +21,7 @@ public:
     static constexpr int ShowDelayMs = 500;
 
 protected:
-    void Work() override;
+    Job MakeWork() override;
 
 private:
     const CAuthorization::Step m_fnStep;

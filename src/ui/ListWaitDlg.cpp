@@ -7,8 +7,11 @@
 #include "twitter/AppConfigStore.h"
 #include "twitter/HttpClient.h"
 
-CListWaitDlg::CListWaitDlg(QWidget *parent)
-    : CWaitDlg(parent, LoadText(TextId::ListWaitTitle), LoadText(TextId::ListWaitText))
+#include <utility>
+
+CListWaitDlg::CListWaitDlg(QWidget *parent, Fetch fetch)
+    : CWaitDlg(parent, LoadText(TextId::ListWaitTitle), LoadText(TextId::ListWaitText)),
+      m_fnFetch(std::move(fetch))
 {
 }
 
@@ -17,12 +20,17 @@ CListWaitDlg::~CListWaitDlg()
     Stop();
 }
 
-void CListWaitDlg::Work()
+CWorkThread::Job CListWaitDlg::MakeWork()
 {
-    FetchLists();
+    return [fetch = m_fnFetch, result = m_pResult](CStopState &stop) {
+        std::optional<CItems> lists = fetch(stop.Flag());
+        // A run that Stop gave up on leaves the result alone: the dialog has ended without it.
+        if (lists)
+            stop.Commit([&] { *result = std::move(lists); });
+    };
 }
 
-void CListWaitDlg::FetchLists()
+std::optional<CListWaitDlg::CItems> CListWaitDlg::FetchAccountLists(const std::atomic<bool> &stop)
 {
     std::string screenName;
     std::string token;
@@ -36,15 +44,6 @@ void CListWaitDlg::FetchLists()
     }
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
-        return;
-    CStopState &stop = GetStopState();
-    std::optional<CItems> lists =
-        ::FetchLists(stop.Flag(), *config, screenName, token, tokenSecret);
-    // A run that Stop gave up on leaves the dialog alone: it may be gone by then.
-    if (lists) {
-        stop.Commit([&] {
-            m_lists = std::move(*lists);
-            m_bFetched = true;
-        });
-    }
+        return std::nullopt;
+    return FetchLists(stop, *config, screenName, token, tokenSecret);
 }

@@ -4,6 +4,11 @@
 #include "twitter/ListReader.h"
 #include "ui/WaitDlg.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
 // Fetches the account's lists on a worker while it shows that it is doing so, and closes itself
 // when the worker has finished. Escape or Cancel stop the fetch.
 class CListWaitDlg : public CWaitDlg
@@ -13,17 +18,26 @@ class CListWaitDlg : public CWaitDlg
 public:
     using CItem = CListItem;
     using CItems = CListItems;
+    // The fetch, on the worker thread: the lists, or nothing when it failed or was stopped.
+    using Fetch = std::function<std::optional<CItems>(const std::atomic<bool> &stop)>;
 
-    explicit CListWaitDlg(QWidget *parent = nullptr);
+    explicit CListWaitDlg(QWidget *parent = nullptr, Fetch fetch = FetchAccountLists);
     ~CListWaitDlg() override;
 
-    // Read both once the dialog has ended. The lists found, in document order, and whether they
-    // are all the account has: false when the fetch failed or was cancelled.
-    CItems m_lists;
-    bool m_bFetched = false;
+    // Read both once the dialog has ended. Whether the lists are all the account has: false when
+    // the fetch failed or was cancelled; and the lists found, in document order.
+    bool IsFetched() const { return m_pResult->has_value(); }
+    CItems GetLists() const { return m_pResult->value_or(CItems()); }
 
 protected:
-    void Work() override;
-    // The fetch itself, on the worker thread.
-    virtual void FetchLists();
+    Job MakeWork() override;
+
+private:
+    // The lists of the account in the settings, from the server the configuration names.
+    static std::optional<CItems> FetchAccountLists(const std::atomic<bool> &stop);
+
+    const Fetch m_fnFetch;
+    // Shared with the runs, each writing it only through its stop state.
+    const std::shared_ptr<std::optional<CItems>> m_pResult =
+        std::make_shared<std::optional<CItems>>();
 };

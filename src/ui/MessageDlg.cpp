@@ -151,9 +151,11 @@ void CMessageDlg::SetVertPos(int percent)
     move(workArea.left(), TopOf(workArea));
 }
 
-void CMessageDlg::Run()
+CWorkThread::Job CMessageDlg::MakeJob()
 {
-    m_Renderer.Run(GetStopState().Flag(), m_bStarted, *this);
+    // The one run that reaches its owner: the frames are this window's. A frame is short and the
+    // sprite builds are not waited for, so Stop always sees the loop end.
+    return [this](CStopState &stop) { m_Renderer.Run(stop.Flag(), m_bStarted, *this); };
 }
 
 void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)

@@ -48,12 +48,11 @@ public:
     // Only an X11 window can be kept above the others and in place; a Wayland client cannot.
     static bool CanShowOn(const QString &platformName);
 
-    void Run() override;
-
     // Written by the control window: while false only system messages are taken.
     std::atomic<bool> m_bStarted { false };
 
 protected:
+    Job MakeJob() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

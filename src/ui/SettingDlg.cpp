@@ -119,7 +119,7 @@ void CSettingDlg::FillTimelines()
 {
     CListWaitDlg wait(this);
     // A cancelled worker is not read from: it may not have ended.
-    const bool fetched = wait.exec() == QDialog::Accepted && wait.m_bFetched;
+    const bool fetched = wait.exec() == QDialog::Accepted && wait.IsFetched();
 
     const CSettings &settings = CSettings::GetInstance();
     AddItem(TypeHome, QString(), LoadText(TextId::HomeTimeline), settings.m_bHome);
@@ -129,7 +129,7 @@ void CSettingDlg::FillTimelines()
         m_hiddenListIds = settings.m_listIds;
         return;
     }
-    for (const CListWaitDlg::CItem &item : wait.m_lists)
+    for (const CListWaitDlg::CItem &item : wait.GetLists())
         AddItem(TypeList, item.m_strId, item.m_strName, settings.ContainsListId(item.m_strId));
 }
 

@@ -67,14 +67,16 @@ void CWaitDlg::StartWork()
     Start();
 }
 
-void CWaitDlg::Run()
+CWorkThread::Job CWaitDlg::MakeJob()
 {
-    // Whatever goes wrong, Run must return normally: only then does the completion message
+    // Whatever goes wrong, the job must return normally: only then does the completion message
     // reach the dialog.
-    try {
-        Work();
-    } catch (...) {
-    }
+    return [work = MakeWork()](CStopState &stop) {
+        try {
+            work(stop);
+        } catch (...) {
+        }
+    };
 }
 
 bool CWaitDlg::event(QEvent *event)

@@ -19,19 +19,20 @@ public:
     ~CWaitDlg() override;
 
     int exec() override;
-    void Run() override;
 
     void accept() override;
     void reject() override;
 
 protected:
-    // The work, on the worker thread. It ends soon once its run's stop state is set.
-    virtual void Work() = 0;
+    // The work of a run, made on the dialog's thread (see CWorkThread::Job). It ends soon once
+    // its run's stop state is set.
+    virtual Job MakeWork() = 0;
 
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    Job MakeJob() override;
     void StartWork();
     void End(int result);
 

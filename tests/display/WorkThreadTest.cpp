@@ -42,25 +42,22 @@ public:
     int m_nReceived = 0;
 };
 
-// A worker whose work is a function given by the test; the function gets the worker so it can
-// poll the stop request.
+// A worker whose every run is the job given by the test.
 class CTestWorker : public CWorkThread
 {
 public:
-    explicit CTestWorker(std::function<void(CTestWorker &)> work, QObject *notify = nullptr)
-        : m_work(std::move(work))
+    explicit CTestWorker(Job work, QObject *notify = nullptr) : m_work(std::move(work))
     {
         m_pNotifyWnd = notify;
         m_nNotifyMsg = DoneMessage;
     }
     ~CTestWorker() override { Stop(); }
 
-    void Run() override { m_work(*this); }
-    // For the work: the stop state of the run it is part of.
-    CStopState &RunStop() { return GetStopState(); }
+protected:
+    Job MakeJob() override { return m_work; }
 
 private:
-    std::function<void(CTestWorker &)> m_work;
+    const Job m_work;
 };
 
 // Waits until the condition holds; gives up after a while so a broken worker fails the test
@@ -80,7 +77,7 @@ TEST(WorkThreadTest, StopWithoutStartDoesNothing)
 {
     CReceiver receiver;
     std::atomic<int> runs { 0 };
-    CTestWorker worker([&](CTestWorker &) { ++runs; }, &receiver);
+    CTestWorker worker([&](CStopState &) { ++runs; }, &receiver);
     worker.Stop();
     EXPECT_FALSE(worker.IsRunning());
     EXPECT_EQ(receiver.Deliver(), 0);
@@ -92,12 +89,12 @@ TEST(WorkThreadTest, StartTwiceLeavesOneThread)
     std::atomic<int> active { 0 };
     std::atomic<int> mostActive { 0 };
     std::atomic<int> runs { 0 };
-    CTestWorker worker([&](CTestWorker &self) {
+    CTestWorker worker([&](CStopState &stop) {
         ++runs;
         const int now = ++active;
         if (now > mostActive)
             mostActive = now;
-        while (!self.RunStop().IsSet())
+        while (!stop.IsSet())
             std::this_thread::sleep_for(1ms);
         --active;
     });
@@ -115,7 +112,7 @@ TEST(WorkThreadTest, StartTwiceLeavesOneThread)
 TEST(WorkThreadTest, FinishedWorkPostsOneCompletion)
 {
     CReceiver receiver;
-    CTestWorker worker([](CTestWorker &) {}, &receiver);
+    CTestWorker worker([](CStopState &) {}, &receiver);
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }));
     EXPECT_EQ(receiver.Deliver(), 1);
@@ -125,7 +122,7 @@ TEST(WorkThreadTest, FinishedWorkPostsOneCompletion)
 TEST(WorkThreadTest, StopRemovesPendingCompletion)
 {
     CReceiver receiver;
-    CTestWorker worker([](CTestWorker &) {}, &receiver);
+    CTestWorker worker([](CStopState &) {}, &receiver);
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }));
     worker.Stop();
@@ -135,7 +132,7 @@ TEST(WorkThreadTest, StopRemovesPendingCompletion)
 TEST(WorkThreadTest, ThrowingWorkPostsNothing)
 {
     CReceiver receiver;
-    CTestWorker worker([](CTestWorker &) { throw std::runtime_error("work failed"); }, &receiver);
+    CTestWorker worker([](CStopState &) { throw std::runtime_error("work failed"); }, &receiver);
     worker.Start();
     ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }));
     EXPECT_EQ(receiver.Deliver(), 0);
@@ -148,8 +145,8 @@ TEST(WorkThreadTest, ThrowingWorkPostsNothing)
 TEST(WorkThreadTest, DestroyingARunningWorkerStopsIt)
 {
     auto sawStop = std::make_shared<std::atomic<bool>>(false);
-    auto worker = std::make_unique<CTestWorker>([sawStop](CTestWorker &self) {
-        while (!self.RunStop().IsSet())
+    auto worker = std::make_unique<CTestWorker>([sawStop](CStopState &stop) {
+        while (!stop.IsSet())
             std::this_thread::sleep_for(1ms);
         *sawStop = true;
     });
@@ -160,18 +157,17 @@ TEST(WorkThreadTest, DestroyingARunningWorkerStopsIt)
 }
 
 // A worker that ignores the stop flag: Stop gives up after its bounded wait, the object can go at
-// once, and the thread finishing later touches neither the object nor the receiver.
+// once, and the thread finishing later keeps its job and what the job captured, and touches
+// neither the object nor the receiver.
 TEST(WorkThreadTest, StopGivesUpOnWorkThatIgnoresTheFlag)
 {
     CReceiver receiver;
     auto finished = std::make_shared<std::atomic<bool>>(false);
     auto worker = std::make_unique<CTestWorker>(
-        [finished](CTestWorker &) {
-            // Only the stack from here on: the object, this closure included, may be gone when
-            // the sleep ends.
-            const std::shared_ptr<std::atomic<bool>> done = finished;
+        [finished](CStopState &) {
             std::this_thread::sleep_for(4500ms);
-            *done = true;
+            // The closure is the run's own: still there with the worker gone.
+            *finished = true;
         },
         &receiver);
     worker->Start();
@@ -198,8 +194,7 @@ TEST(WorkThreadTest, ThreadLeftBehindKeepsItsOwnStopRequest)
     auto committedLate = std::make_shared<std::atomic<bool>>(false);
     std::atomic<int> runs { 0 };
     std::atomic<bool> secondRunStartedStopped { true };
-    CTestWorker worker([&runs, &secondRunStartedStopped, ended, committedLate](CTestWorker &self) {
-        CStopState &stop = self.RunStop();
+    CTestWorker worker([&runs, &secondRunStartedStopped, ended, committedLate](CStopState &stop) {
         if (++runs > 1) {
             secondRunStartedStopped = stop.IsSet();
             while (!stop.IsSet())
@@ -231,8 +226,7 @@ TEST(WorkThreadTest, StopWaitsForACommitInProgress)
     std::atomic<bool> inCommit { false };
     std::atomic<int> written { 0 };
     std::atomic<int> commitsAfterStop { 0 };
-    CTestWorker worker([&](CTestWorker &self) {
-        CStopState &stop = self.RunStop();
+    CTestWorker worker([&](CStopState &stop) {
         stop.Commit([&] {
             inCommit = true;
             std::this_thread::sleep_for(300ms);

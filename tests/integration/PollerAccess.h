@@ -16,7 +16,7 @@ public:
     using CStatusPopThread::CStatusPopThread;
     ~CPoller() override { Stop(); }
     using CStatusPopThread::Poll;
-    QString HomeSinceId() const { return m_strHomeSinceId; }
+    QString HomeSinceId() const { return GetSinceIds().m_strHome; }
 };
 
 // Empties the display queue; the texts it held, oldest first.

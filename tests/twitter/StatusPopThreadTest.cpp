@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -64,39 +65,42 @@ void PrintTo(const PollMoment &moment, std::ostream *out)
     *out << "{" << moment.elapsedMs << " ms, " << moment.clockSeconds << " s}";
 }
 
+// When each poll started, as the rounds write it on the poller thread.
+struct CMoments
+{
+    std::mutex lock;
+    std::vector<PollMoment> moments;
+};
+
 // Records when each poll starts instead of asking the service.
 class CRecordingPoller : public CStatusPopThread
 {
 public:
-    explicit CRecordingPoller(CFakeTime &time)
+    explicit CRecordingPoller(CFakeTime &time, std::shared_ptr<CMoments> moments =
+                                                   std::make_shared<CMoments>())
         : CStatusPopThread(
             m_configs, [&time] { return time.Seconds(); },
-            [&time](std::chrono::milliseconds duration) { time.Sleep(duration); }),
-          m_time(time)
+            [&time](std::chrono::milliseconds duration) { time.Sleep(duration); },
+            [&time, moments](CStopState &, const CAppConfigStore &, CSinceIds &) {
+                std::lock_guard guard(moments->lock);
+                moments->moments.push_back({ time.Elapsed(), time.Seconds() });
+            }),
+          m_pMoments(std::move(moments))
     {
     }
     ~CRecordingPoller() override { Stop(); }
 
-    // The rhythm needs no configuration: Poll is replaced.
+    // The rhythm needs no configuration: the round is replaced.
     inline static const CAppConfigStore m_configs;
 
     std::vector<PollMoment> Moments()
     {
-        std::lock_guard guard(m_lock);
-        return m_moments;
-    }
-
-protected:
-    void Poll() override
-    {
-        std::lock_guard guard(m_lock);
-        m_moments.push_back({ m_time.Elapsed(), m_time.Seconds() });
+        std::lock_guard guard(m_pMoments->lock);
+        return m_pMoments->moments;
     }
 
 private:
-    CFakeTime &m_time;
-    std::mutex m_lock;
-    std::vector<PollMoment> m_moments;
+    std::shared_ptr<CMoments> m_pMoments;
 };
 
 TEST(StatusPopThreadRhythmTest, Table)

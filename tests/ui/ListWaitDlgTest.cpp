@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -19,48 +21,60 @@ using namespace DialogTest;
 
 namespace {
 
-// Holds the worker until released or stopped; released, it adds one list and ends as the test
-// asks.
-class CScriptedListWaitDlg : public CListWaitDlg
+// What a test and its fetch share. The fetch holds the worker until released or stopped;
+// released, it gives one list and ends as the test asks.
+struct CScript
 {
-public:
     enum class Ending { Return, Throw, ThrowNonStandard, NotifyTwice };
 
-    explicit CScriptedListWaitDlg(Ending ending) : m_ending(ending) { }
-    ~CScriptedListWaitDlg() override { Stop(); }
+    Ending ending = Ending::Return;
+    QObject *dialog = nullptr;
+    std::atomic<bool> release { false };
+    std::atomic<bool> entered { false };
+    std::atomic<bool> leftOnStop { false };
 
-    std::atomic<bool> m_bRelease { false };
-    std::atomic<bool> m_bEntered { false };
-    std::atomic<bool> m_bLeftOnStop { false };
-
-protected:
-    void FetchLists() override
+    std::optional<CListWaitDlg::CItems> Fetch(const std::atomic<bool> &stop)
     {
-        m_bEntered = true;
-        while (!m_bRelease && !IsStopRequested())
+        entered = true;
+        while (!release && !stop)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (IsStopRequested()) {
-            m_bLeftOnStop = true;
-            return;
+        if (stop) {
+            leftOnStop = true;
+            return std::nullopt;
         }
-        m_lists.append(CItem { QStringLiteral("友達"), QStringLiteral("1") });
-        m_bFetched = true;
-        switch (m_ending) {
+        const CListWaitDlg::CItems lists { { QStringLiteral("友達"), QStringLiteral("1") } };
+        switch (ending) {
         case Ending::Return:
-            return;
+            return lists;
         case Ending::Throw:
             throw std::runtime_error("broken answer");
         case Ending::ThrowNonStandard:
             throw 42;
         case Ending::NotifyTwice:
-            QCoreApplication::postEvent(this,
+            QCoreApplication::postEvent(dialog,
                                         new QEvent(static_cast<QEvent::Type>(WM_WORKER_NOTIFY)));
-            return;
+            return lists;
         }
+        return std::nullopt;
+    }
+};
+
+class CScriptedListWaitDlg : public CListWaitDlg
+{
+public:
+    using Ending = CScript::Ending;
+
+    explicit CScriptedListWaitDlg(Ending ending,
+                                  std::shared_ptr<CScript> script = std::make_shared<CScript>())
+        : CListWaitDlg(nullptr,
+                       [script](const std::atomic<bool> &stop) { return script->Fetch(stop); }),
+          m_pScript(std::move(script))
+    {
+        m_pScript->ending = ending;
+        m_pScript->dialog = this;
     }
 
-private:
-    Ending m_ending;
+    const std::shared_ptr<CScript> m_pScript;
 };
 
 } // namespace
@@ -76,21 +90,25 @@ TEST(ListWaitDlgTest, ClosesOnceHoweverTheWorkerEnds)
         QObject::connect(&dlg, &QDialog::finished, [&finished] { ++finished; });
 
         dlg.show();
-        ASSERT_TRUE(WaitUntil([&] { return dlg.m_bEntered.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return dlg.m_pScript->entered.load(); }));
         // Enter does not end the dialog, even on its Cancel button.
         PressKey(&dlg, Qt::Key_Return);
         Control<QPushButton>(&dlg, IDCANCEL)->setFocus();
         PressKey(Control<QPushButton>(&dlg, IDCANCEL), Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
 
-        dlg.m_bRelease = true;
+        dlg.m_pScript->release = true;
         ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }));
         // Let any further completion message arrive.
         WaitWhileNothingHappens(100);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
-        ASSERT_EQ(dlg.m_lists.size(), 1);
-        EXPECT_EQ(dlg.m_lists.at(0).m_strName, QStringLiteral("友達"));
+        // A fetch that throws gives no lists.
+        const bool gave = ending == Ending::Return || ending == Ending::NotifyTwice;
+        EXPECT_EQ(dlg.IsFetched(), gave);
+        ASSERT_EQ(dlg.GetLists().size(), gave ? 1 : 0);
+        if (gave)
+            EXPECT_EQ(dlg.GetLists().at(0).m_strName, QStringLiteral("友達"));
     }
 }
 
@@ -112,17 +130,17 @@ TEST(ListWaitDlgTest, CancelStopsTheWorkerAndEndsTheDialog)
         int finished = 0;
         QObject::connect(&dlg, &QDialog::finished, [&finished] { ++finished; });
         dlg.show();
-        ASSERT_TRUE(WaitUntil([&] { return dlg.m_bEntered.load(); }));
+        ASSERT_TRUE(WaitUntil([&] { return dlg.m_pScript->entered.load(); }));
 
         c.cancel(&dlg);
         EXPECT_FALSE(dlg.isVisible());
         // The worker saw the stop flag before the dialog ended.
-        EXPECT_TRUE(dlg.m_bLeftOnStop);
+        EXPECT_TRUE(dlg.m_pScript->leftOnStop);
         WaitWhileNothingHappens(100);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
-        EXPECT_FALSE(dlg.m_bFetched);
-        EXPECT_TRUE(dlg.m_lists.isEmpty());
+        EXPECT_FALSE(dlg.IsFetched());
+        EXPECT_TRUE(dlg.GetLists().isEmpty());
     }
 }
 
@@ -135,6 +153,6 @@ TEST(ListWaitDlgTest, FailedFetchEndsTheModalRunWithNoLists)
     CAppConfigStore::GetInstance().Reload();
     CListWaitDlg dlg;
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
-    EXPECT_FALSE(dlg.m_bFetched);
-    EXPECT_TRUE(dlg.m_lists.isEmpty());
+    EXPECT_FALSE(dlg.IsFetched());
+    EXPECT_TRUE(dlg.GetLists().isEmpty());
 }
