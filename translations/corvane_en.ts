@@ -48,10 +48,6 @@
         <translation>This is a sample tweet.</translation>
     </message>
     <message>
-        <source>アイコンフォルダの作成に失敗しました。</source>
-        <translation>Could not create the icon folder.</translation>
-    </message>
-    <message>
         <source>認証に失敗しました。</source>
         <translation>Authorization failed.</translation>
     </message>

@@ -24,7 +24,6 @@ enum class TextId
     StartedTweet,
     SampleTweet,
     // Start-up
-    IconFolderFailed,
     BandNeedsX11,
     // Authorization and the PIN dialog
     AuthorizationFailed,

@@ -2,7 +2,6 @@
 #include "ui/Application.h"
 
 #include "platform/Helpers.h"
-#include "platform/RunFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/Texts.h"
 #include "platform/Translations.h"
@@ -53,8 +52,8 @@ void OnTerminationSignal(int)
 CLoginDlg *g_pRunningLoginDlg = nullptr;
 
 // Qt ends the process with exit() from inside the event loop when the display connection breaks:
-// the workers would go on while the static objects they use are destroyed, and the icon folder
-// would stay behind. No window is touched here, the display being gone.
+// the workers would go on while the static objects they use are destroyed. No window is touched
+// here, the display being gone.
 void OnExitWhileRunning()
 {
     CLoginDlg *dlg = std::exchange(g_pRunningLoginDlg, nullptr);
@@ -62,8 +61,6 @@ void OnExitWhileRunning()
         return;
     dlg->StopWorkers();
     CIcons::GetInstance().Clear();
-    // The folder the run made for its icons; the run folder's own destructor never runs after _exit.
-    DeleteFolder(CIcons::GetInstance().GetFolder());
     // Nothing is left to save (settings are saved when changed), and a worker that Stop gave up
     // on must not see the static objects destroyed under it: end here, with Qt's status.
     _exit(EXIT_FAILURE);
@@ -103,7 +100,7 @@ void CCorvaneDlg::RunControlWindow()
     // exec loop.
     QEventLoop loop;
     connect(m_pLoginDlg.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    // Ctrl-C or a polite kill ends the program the way Exit does, so the icon folder goes.
+    // Ctrl-C or a polite kill ends the program the way Exit does, the workers stopped first.
     std::unique_ptr<QSocketNotifier> notifier;
     if (g_signalPipe[0] >= 0) {
         notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -209,15 +206,7 @@ bool CCorvaneApp::InitInstance()
     if (!CMessageDlg::CanShowOn(QGuiApplication::platformName()))
         ShowMessageBox(nullptr, LoadText(TextId::BandNeedsX11));
 
-    // Removed when this function returns, last, when nothing can write into it any more.
-    const CRunFolder iconFolder(UserRuntimeFolder(), QStringLiteral("icons-"));
-    if (iconFolder.GetPath().isEmpty())
-        ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
-    CIcons::GetInstance().SetFolder(iconFolder.GetPath());
-
     RunHost();
-
-    CIcons::GetInstance().SetFolder(QString());
     return false;
 }
 

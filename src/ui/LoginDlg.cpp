@@ -203,7 +203,7 @@ void CLoginDlg::AddSystemTweet(const QString &text)
     auto tweet = std::make_unique<CTweet>();
     tweet->m_strName = LoadText(TextId::SystemName);
     tweet->m_strText = text;
-    tweet->m_pImage = m_pIconImage;
+    tweet->m_image = *m_pIconImage;
     tweet->m_bSystem = true;
     CTweets::GetInstance().PushFront(std::move(tweet));
 }

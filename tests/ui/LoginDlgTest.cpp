@@ -195,8 +195,7 @@ TEST_F(LoginDlgTest, CaptionAndSystemMessages)
     EXPECT_TRUE(message->m_bSystem);
     EXPECT_EQ(message->m_strName, QStringLiteral("システム"));
     EXPECT_EQ(message->m_strText, QStringLiteral("お知らせ"));
-    ASSERT_NE(message->m_pImage, nullptr);
-    EXPECT_FALSE(message->m_pImage->isNull());
+    EXPECT_FALSE(message->m_image.isNull());
     EXPECT_EQ(CTweets::GetInstance().Pop(false), nullptr);
     dlg->reject();
 }
