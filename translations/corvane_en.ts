@@ -264,6 +264,16 @@ Add as many lines as you like.</translation>
         <translation>%1 - %2 lines waiting</translation>
     </message>
     <message>
+        <source>%1
+表示待ち %2 件（あふれて破棄 %3 件）</source>
+        <translation>%1
+%2 lines waiting (%3 dropped for want of room)</translation>
+    </message>
+    <message>
+        <source>%1 - 表示待ち %2 件（あふれて破棄 %3 件）</source>
+        <translation>%1 - %2 lines waiting (%3 dropped for want of room)</translation>
+    </message>
+    <message>
         <source>ツイートを流す帯を常に手前の決まった位置に表示するには X11 か XWayland が必要です。Wayland だけのデスクトップでは帯を表示しません。</source>
         <translation>Showing the band of tweets on top, in its place, needs X11 or XWayland. On a desktop with Wayland alone the band is not shown.</translation>
     </message>

@@ -19,6 +19,8 @@ enum class TextId
     TrayExit,
     BacklogToolTip,
     BacklogTitle,
+    BacklogDroppedToolTip,
+    BacklogDroppedTitle,
     // The program's own lines on the band
     SystemName,
     StartedTweet,
