@@ -218,8 +218,8 @@ def start_x_server():
 
 
 def display_server_dies(exe, caption, env, workdir, sim):
-    """The X server goes away under a polling program: the program leaves no crash report and no
-    icon folder behind, and the next start is a clean one."""
+    """The X server goes away under a polling program: the program leaves no crash report behind,
+    and the next start is a clean one."""
     harness_display = os.environ["DISPLAY"]
     server, display = start_x_server()
     helpers = []
