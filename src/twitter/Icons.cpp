@@ -65,7 +65,7 @@ QImage CIcons::Decode(const QByteArray &data)
     if (format != "png" && format != "jpeg" && format != "gif")
         return QImage();
     QImageReader reader(&buffer, format);
-    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(DecodeLimitMb);
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > MaxPixels)

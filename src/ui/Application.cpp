@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Application.h"
 
-#include "platform/Helpers.h"
 #include "platform/SingleInstance.h"
 #include "platform/Texts.h"
 #include "platform/Translations.h"
