@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
 #include "integration/SimConfig.h"
+#include "settings/Settings.h"
 #include "twitter/ListReader.h"
+
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,28 @@ protected:
         ASSERT_TRUE(m_pSim->IsRunning());
         ConfigureFor(*m_pSim);
         m_pConfig = CAppConfigStore::GetInstance().Get();
+        m_previousOpener = CAuthorization::SetUrlOpener([](const QUrl &) {});
+    }
+
+    void TearDown() override { CAuthorization::SetUrlOpener(m_previousOpener); }
+
+    // The whole authorization with the simulator's PIN; true when it ended authorized.
+    bool Authorize()
+    {
+        CSettings::GetInstance().SetScreenName(QString());
+        CAuthorization authorization;
+        const CAuthorization::Result result = authorization.Run(
+            [this](const QString &, QString &pin) {
+                pin = m_pSim->Pin();
+                return true;
+            },
+            [](const QString &) {},
+            [](const CAuthorization::Step &step) {
+                const std::atomic<bool> stop { false };
+                step(stop);
+                return true;
+            });
+        return result == CAuthorization::Result::Authorized;
     }
 
     std::string Token() const { return m_pSim->AccessToken().toStdString(); }
@@ -29,6 +54,7 @@ protected:
 
     std::unique_ptr<ApiSim> m_pSim;
     std::shared_ptr<const CAppConfig> m_pConfig;
+    CAuthorization::UrlOpener m_previousOpener;
     const std::atomic<bool> m_stop { false };
 };
 
@@ -50,20 +76,14 @@ TEST_P(AnswerSizeTest, AnswersLargerThanTheirKindAreRefused)
         std::function<bool()> answered;
     } cases[] = {
         { "request token", api + QStringLiteral("/oauth/request_token"), true, true, 0.06, 0.07,
-          [&] { return CAuthorization::RequestToken(*m_pConfig, m_stop).has_value(); } },
+          [&] { return Authorize(); } },
         { "access token", api + QStringLiteral("/oauth/access_token"), true, true, 0.06, 0.07,
+          [&] { return Authorize(); } },
+        // GNU social's access token answer does not name the account: it is asked for.
+        { "account", rest + QStringLiteral("/account/verify_credentials.xml"), false, true, 0.06,
+          0.07,
           [&] {
-              const auto request = CAuthorization::RequestToken(*m_pConfig, m_stop);
-              return request
-                  && CAuthorization::FetchAccessToken(
-                         *m_pConfig, *request,
-                         m_pSim->Pin(QString::fromStdString(request->m_strToken)), m_stop)
-                         .has_value();
-          } },
-        { "account", rest + QStringLiteral("/account/verify_credentials.xml"), false, true, 0.06, 0.07,
-          [&] {
-              return !CAuthorization::FetchScreenName(*m_pConfig, Token(), TokenSecret(), m_stop)
-                          .isEmpty();
+              return Authorize() && CSettings::GetInstance().GetScreenName() == m_pSim->ScreenName();
           } },
         { "lists", rest + QStringLiteral("/*/lists.xml"), true, false, 1, 1.01,
           [&] {
