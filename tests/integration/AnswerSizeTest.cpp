@@ -61,8 +61,8 @@ protected:
 TEST_P(AnswerSizeTest, AnswersLargerThanTheirKindAreRefused)
 {
     const ApiSim::Flavour flavour = GetParam();
-    const QString api = m_pSim->ApiBase().section(u'/', 3).prepend(u'/');
-    const QString rest = m_pSim->RestBase().section(u'/', 3).prepend(u'/');
+    const QString api = QUrl(m_pSim->ApiBase()).path();
+    const QString rest = QUrl(m_pSim->RestBase()).path();
     const struct
     {
         const char *name;

@@ -143,10 +143,11 @@ TEST_F(HttpClientTest, FetchUrlDataFailures)
         ASSERT_GE(m_sim.SetFault(ImagePath(), c.m_pFault, parameters), 0);
         QByteArray data = "stale";
         EXPECT_EQ(FetchUrlData(m_sim.Url(ImagePath()), data, c.m_nMaxBytes), c.m_bResult);
-        if (!c.m_bResult)
+        if (!c.m_bResult) {
             EXPECT_TRUE(data.isEmpty());
-        else if (std::string(c.m_pFault) == "close_after")
+        } else if (std::string(c.m_pFault) == "close_after") {
             EXPECT_EQ(data.size(), 20);
+        }
     }
 }
 

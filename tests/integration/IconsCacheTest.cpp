@@ -3,6 +3,9 @@
 #include "twitter/Icons.h"
 #include "IconsCacheGuard.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,6 +18,14 @@ TEST(IconsCacheTest, KeepsTheSendersAskedForLast)
     ASSERT_TRUE(sim.IsRunning());
     const CIconsCacheGuard guard;
     CIcons &icons = CIcons::GetInstance();
+    const int kept = CIcons::MaxCachedIcons;
+    // The simulator draws icons for the users it knows: one more than the cache keeps.
+    QJsonArray statuses;
+    for (int user = 1; user <= kept + 1; ++user)
+        statuses.append(QJsonObject { { "text", "x" },
+                                      { "user", QJsonObject { { "id", QString::number(user) },
+                                                              { "screen_name", "u" } } } });
+    ASSERT_EQ(sim.AddStatuses("home", statuses).size(), kept + 1);
     const auto path = [](int user) {
         return QStringLiteral("/profile_images/%1/icon_normal.png").arg(user);
     };
@@ -23,7 +34,6 @@ TEST(IconsCacheTest, KeepsTheSendersAskedForLast)
     };
     const auto downloads = [&](int user) { return sim.Requests(path(user)).size(); };
 
-    const int kept = CIcons::MaxCachedIcons;
     const QImage first = ask(1);
     ASSERT_FALSE(first.isNull());
     for (int user = 2; user <= kept; ++user)

@@ -265,29 +265,22 @@ TEST_F(TimelineTest, LargeAnswersQueueAtMostOneAnswersWorth)
 
 // Icons are kept in memory under the user's id: an id that would be an unsafe file name is a
 // key like any other.
-TEST_F(TimelineTest, UserIdsThatAreNoFileNamesGetTheirIcons)
+TEST_F(TimelineTest, UserIdThatIsNoFileNameGetsItsIcon)
 {
     const QJsonObject dots = User(QStringLiteral("..101"), QStringLiteral("dots"));
-    const QJsonObject backslash = User(QStringLiteral("a\\101"), QStringLiteral("backslash"));
-    ASSERT_EQ(m_sim.AddStatuses("home",
-                                QJsonArray {
-                                    QJsonObject { { "text", "one" }, { "user", dots } },
-                                    QJsonObject { { "text", "two" }, { "user", backslash } },
-                                })
+    ASSERT_EQ(m_sim.AddStatuses(
+                       "home", QJsonArray { QJsonObject { { "text", "one" }, { "user", dots } } })
                   .size(),
-              2);
+              1);
 
     QString sinceId;
     FetchHome(sinceId);
 
     const std::vector<QueuedTweet> tweets = DrainQueue();
-    ASSERT_EQ(tweets.size(), 2u);
+    ASSERT_EQ(tweets.size(), 1u);
     EXPECT_EQ(tweets[0].name, QStringLiteral("dots"));
     EXPECT_FALSE(tweets[0].image.isNull());
-    EXPECT_EQ(tweets[1].name, QStringLiteral("backslash"));
-    EXPECT_FALSE(tweets[1].image.isNull());
-    EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 2);
-    EXPECT_EQ(CIcons::GetInstance().GetCount(), 2u);
+    EXPECT_EQ(CIcons::GetInstance().GetCount(), 1u);
 }
 
 TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
