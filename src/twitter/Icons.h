@@ -41,8 +41,9 @@ public:
     static constexpr int MaxCachedIcons = 300;
     // A larger download is abandoned.
     static constexpr std::size_t MaxDownloadBytes = 8u * 1024 * 1024;
-    // A picture of more pixels is refused from its header, before anything is decoded.
-    static constexpr qint64 MaxPixels = 2048 * 2048;
+    // A picture of more pixels is refused from its header, before anything is decoded: ample for
+    // an icon drawn 48 pixels wide, even on a screen of four times the pixels.
+    static constexpr qint64 MaxPixels = 1024 * 1024;
     // And whatever its header says, decoding never allocates more (a decompression bomb).
     static constexpr int DecodeLimitMb = 16;
 

@@ -55,9 +55,9 @@ TEST(IconsDecodeTest, OnlyAvatarFormatsOfBoundedSizeAreDecoded)
         { "text", ReadFixture("profile-rules.ini"), QColor() },
         // A few kilobytes that claim 3000 x 3000 pixels: more than decoding may allocate.
         { "decompression bomb", ReadFixture("icon-bomb.png"), QColor() },
-        // One byte a pixel stays within the allocation limit; the pixel count alone refuses it.
+        // Within the allocation limit; the pixel count alone refuses it.
         { "more pixels than an icon needs",
-          Encode(Filled(4000, 4000, QImage::Format_Grayscale8, Qt::gray), "PNG"), QColor() },
+          Encode(Filled(1500, 1500, QImage::Format_RGB32, red), "PNG"), QColor() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
