@@ -76,21 +76,22 @@ TEST_P(AnswerSizeTest, AnswersLargerThanTheirKindAreRefused)
         std::function<bool()> answered;
     } cases[] = {
         { "request token", api + QStringLiteral("/oauth/request_token"), true, true, 0.06, 0.07,
-          [&] { return Authorize(); } },
+            [&] { return Authorize(); } },
         { "access token", api + QStringLiteral("/oauth/access_token"), true, true, 0.06, 0.07,
-          [&] { return Authorize(); } },
+            [&] { return Authorize(); } },
         // GNU social's access token answer does not name the account: it is asked for.
         { "account", rest + QStringLiteral("/account/verify_credentials.xml"), false, true, 0.06,
-          0.07,
-          [&] {
-              return Authorize() && CSettings::GetInstance().GetScreenName() == m_pSim->ScreenName();
-          } },
+            0.07,
+            [&] {
+                return Authorize()
+                    && CSettings::GetInstance().GetScreenName() == m_pSim->ScreenName();
+            } },
         { "lists", rest + QStringLiteral("/*/lists.xml"), true, false, 1, 1.01,
-          [&] {
-              return FetchLists(m_stop, *m_pConfig, m_pSim->ScreenName().toStdString(), Token(),
-                                TokenSecret())
-                  .has_value();
-          } },
+            [&] {
+                return FetchLists(
+                    m_stop, *m_pConfig, m_pSim->ScreenName().toStdString(), Token(), TokenSecret())
+                    .has_value();
+            } },
     };
     for (const auto &c : cases) {
         if (!(flavour == ApiSim::Flavour::GnuSocial ? c.gnuSocial : c.twitter))
@@ -105,10 +106,9 @@ TEST_P(AnswerSizeTest, AnswersLargerThanTheirKindAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, AnswerSizeTest,
-                         ::testing::Values(ApiSim::Flavour::Twitter, ApiSim::Flavour::GnuSocial),
-                         [](const ::testing::TestParamInfo<ApiSim::Flavour> &info) {
-                             return info.param == ApiSim::Flavour::GnuSocial ? "GnuSocial"
-                                                                             : "Twitter";
-                         });
+    ::testing::Values(ApiSim::Flavour::Twitter, ApiSim::Flavour::GnuSocial),
+    [](const ::testing::TestParamInfo<ApiSim::Flavour> &info) {
+        return info.param == ApiSim::Flavour::GnuSocial ? "GnuSocial" : "Twitter";
+    });
 
 } // namespace

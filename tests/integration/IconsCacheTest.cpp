@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "IconsCacheGuard.h"
 #include "integration/ApiSim.h"
 #include "twitter/Icons.h"
-#include "IconsCacheGuard.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,15 +23,12 @@ TEST(IconsCacheTest, KeepsTheSendersAskedForLast)
     QJsonArray statuses;
     for (int user = 1; user <= kept + 1; ++user)
         statuses.append(QJsonObject { { "text", "x" },
-                                      { "user", QJsonObject { { "id", QString::number(user) },
-                                                              { "screen_name", "u" } } } });
+            { "user", QJsonObject { { "id", QString::number(user) }, { "screen_name", "u" } } } });
     ASSERT_EQ(sim.AddStatuses("home", statuses).size(), kept + 1);
-    const auto path = [](int user) {
-        return QStringLiteral("/profile_images/%1/icon_normal.png").arg(user);
-    };
-    const auto ask = [&](int user) {
-        return icons.GetIcon(QString::number(user), sim.Url(path(user)));
-    };
+    const auto path
+        = [](int user) { return QStringLiteral("/profile_images/%1/icon_normal.png").arg(user); };
+    const auto ask
+        = [&](int user) { return icons.GetIcon(QString::number(user), sim.Url(path(user))); };
     const auto downloads = [&](int user) { return sim.Requests(path(user)).size(); };
 
     const QImage first = ask(1);

@@ -57,7 +57,7 @@ TEST(IconsDecodeTest, OnlyAvatarFormatsOfBoundedSizeAreDecoded)
         { "decompression bomb", ReadFixture("icon-bomb.png"), QColor() },
         // Within the allocation limit; the pixel count alone refuses it.
         { "more pixels than an icon needs",
-          Encode(Filled(1500, 1500, QImage::Format_RGB32, red), "PNG"), QColor() },
+            Encode(Filled(1500, 1500, QImage::Format_RGB32, red), "PNG"), QColor() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
