@@ -48,10 +48,6 @@
         <translation>This is a sample tweet.</translation>
     </message>
     <message>
-        <source>アイコンフォルダの作成に失敗しました。</source>
-        <translation>Could not create the icon folder.</translation>
-    </message>
-    <message>
         <source>認証に失敗しました。</source>
         <translation>Authorization failed.</translation>
     </message>
@@ -266,6 +262,16 @@ Add as many lines as you like.</translation>
     <message>
         <source>%1 - 表示待ち %2 件</source>
         <translation>%1 - %2 lines waiting</translation>
+    </message>
+    <message>
+        <source>%1
+表示待ち %2 件（あふれて破棄 %3 件）</source>
+        <translation>%1
+%2 lines waiting (%3 dropped for want of room)</translation>
+    </message>
+    <message>
+        <source>%1 - 表示待ち %2 件（あふれて破棄 %3 件）</source>
+        <translation>%1 - %2 lines waiting (%3 dropped for want of room)</translation>
     </message>
     <message>
         <source>ツイートを流す帯を常に手前の決まった位置に表示するには X11 か XWayland が必要です。Wayland だけのデスクトップでは帯を表示しません。</source>

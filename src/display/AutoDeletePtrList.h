@@ -23,6 +23,19 @@ public:
         return head;
     }
 
+    // Deletes the first element that accept takes; false when it takes none.
+    template<typename Accept>
+    bool RemoveFirst(Accept accept)
+    {
+        for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+            if (accept(**it)) {
+                m_elements.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
     void RemoveAll() { m_elements.clear(); }
 
     T *GetHead() const { return m_elements.empty() ? nullptr : m_elements.front().get(); }

@@ -170,8 +170,8 @@ std::unique_ptr<QImage> CSpriteBuilder::Build(const CTweet &tweet) const
     QPainter painter(image.get());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRect iconBox(0, (height - iconHeight) / 2 + Scaled(1), iconWidth, iconHeight);
-    if (tweet.m_pImage != nullptr && !tweet.m_pImage->isNull())
-        painter.drawImage(iconBox, *tweet.m_pImage);
+    if (!tweet.m_image.isNull())
+        painter.drawImage(iconBox, tweet.m_image);
     else
         painter.fillRect(iconBox, QColor::fromRgba(NoIconColor));
 

@@ -4,7 +4,8 @@
 #include <QImage>
 #include <QString>
 
-// One line waiting for the band. The icon belongs to the icon cache or the control window.
+// One line waiting for the band. The icon is shared with the icon cache or the control window
+// (a QImage copy shares its pixels), so it stays whole after the cache let it go.
 class CTweet
 {
 public:
@@ -12,7 +13,7 @@ public:
 
     QString m_strName;
     QString m_strText;
-    const QImage *m_pImage = nullptr;
+    QImage m_image;
     bool m_bSystem = false;
     // Given by the display queue as the tweet enters it, never 0: tells a tweet apart from one
     // that came later, although both may live at the same address.

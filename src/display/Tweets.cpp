@@ -7,9 +7,21 @@ CTweets &CTweets::GetInstance()
     return instance;
 }
 
+void CTweets::MakeRoom()
+{
+    if (m_tweets.GetCount() < MaxCount)
+        return;
+    // System lines (the greeting, a failure) are few and tell the user what to do: an ordinary
+    // line goes first.
+    if (!m_tweets.RemoveFirst([](const CTweet &tweet) { return !tweet.m_bSystem; }))
+        m_tweets.RemoveHead();
+    ++m_nDropped;
+}
+
 void CTweets::Push(std::unique_ptr<CTweet> tweet)
 {
     std::lock_guard guard(m_lock);
+    MakeRoom();
     tweet->m_nSerial = ++m_nLastSerial;
     m_tweets.AddTail(std::move(tweet));
 }
@@ -17,6 +29,7 @@ void CTweets::Push(std::unique_ptr<CTweet> tweet)
 void CTweets::PushFront(std::unique_ptr<CTweet> tweet)
 {
     std::lock_guard guard(m_lock);
+    MakeRoom();
     tweet->m_nSerial = ++m_nLastSerial;
     m_tweets.AddHead(std::move(tweet));
 }
@@ -36,6 +49,7 @@ void CTweets::Clear()
 {
     std::lock_guard guard(m_lock);
     m_tweets.RemoveAll();
+    m_nDropped = 0;
 }
 
 std::optional<CTweet> CTweets::CopyHead()
@@ -57,4 +71,10 @@ std::size_t CTweets::GetCount()
 {
     std::lock_guard guard(m_lock);
     return m_tweets.GetCount();
+}
+
+std::size_t CTweets::GetDroppedCount()
+{
+    std::lock_guard guard(m_lock);
+    return m_nDropped;
 }

@@ -9,10 +9,13 @@
 #include <mutex>
 #include <optional>
 
-// The one display queue: producers push at either end, the render thread pops the head.
+// The one display queue: producers push at either end, the render thread pops the head. It holds
+// at most MaxCount lines: a push beyond drops the oldest waiting line.
 class CTweets
 {
 public:
+    static constexpr std::size_t MaxCount = 5000;
+
     static CTweets &GetInstance();
 
     void Push(std::unique_ptr<CTweet> tweet);
@@ -20,6 +23,7 @@ public:
     // Only the head is looked at: an ordinary tweet there blocks until takeAny is true. With a
     // serial, only the tweet of that serial is taken.
     std::unique_ptr<CTweet> Pop(bool takeAny, quint64 serial = 0);
+    // Also starts the count of dropped lines again.
     void Clear();
 
     // The head as it is now, left in the queue; none when empty.
@@ -27,11 +31,17 @@ public:
     // 0 when empty.
     quint64 GetHeadSerial();
     std::size_t GetCount();
+    // The lines dropped for want of room since the last Clear.
+    std::size_t GetDroppedCount();
 
 private:
     CTweets() = default;
 
+    // Called with m_lock held, before a line is added.
+    void MakeRoom();
+
     std::mutex m_lock;
     CAutoDeletePtrList<CTweet> m_tweets;
     quint64 m_nLastSerial = 0;
+    std::size_t m_nDropped = 0;
 };

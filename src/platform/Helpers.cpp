@@ -66,21 +66,6 @@ QString GetExeDir()
     return exeDir;
 }
 
-void DeleteFolder(const QString &folder)
-{
-    QString path = folder;
-    if (path.endsWith(u'/'))
-        path.chop(1);
-    if (path.isEmpty())
-        return;
-    const std::filesystem::path target(path.toStdString());
-    std::error_code error;
-    // symlink_status: a link to a folder is not the folder, and must not lead us out of it.
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, error)))
-        return;
-    std::filesystem::remove_all(target, error);
-}
-
 bool MakePrivateFolder(const QString &folder)
 {
     const QFileInfo info(folder);

@@ -9,10 +9,6 @@
 // calls, from any thread, only read the cached text.
 QString GetExeDir();
 
-// Removes a folder with everything in it, silently. A path that is not a folder (a file, a
-// symbolic link, nothing) is left alone, and links inside the folder are removed, not followed.
-void DeleteFolder(const QString &folder);
-
 // Creates the folder (and any missing parent) for its owner alone: mode 0700 from the start, or
 // set to it when the folder exists. False when the path is a link or anything but a folder, or
 // cannot be made private.

@@ -58,9 +58,14 @@ void CSingleInstance::OnConnection()
 {
     while (QLocalSocket *socket = m_pServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Any program of the user may connect: what it sends is not kept without end.
+        socket->setReadBufferSize(MaxRequestBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine())
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= MaxRequestBytes)
+                    socket->abort();
                 return;
+            }
             if (socket->readLine() == ShowRequest) {
                 emit ShowRequested();
                 socket->write(ShownAnswer);

@@ -16,6 +16,9 @@ class CSingleInstance : public QObject
     Q_OBJECT
 
 public:
+    // A peer that sends more than this without ending its line is dropped.
+    static constexpr qint64 MaxRequestBytes = 4096;
+
     // folder: the user's runtime folder of the program; made (0700) when missing.
     explicit CSingleInstance(const QString &folder);
     ~CSingleInstance() override;

@@ -27,11 +27,13 @@ constexpr CText Table[] = {
     { TextId::TrayExit, QT_TRANSLATE_NOOP("Corvane", "終了(&X)") },
     { TextId::BacklogToolTip, QT_TRANSLATE_NOOP("Corvane", "%1\n表示待ち %2 件") },
     { TextId::BacklogTitle, QT_TRANSLATE_NOOP("Corvane", "%1 - 表示待ち %2 件") },
+    { TextId::BacklogDroppedToolTip,
+      QT_TRANSLATE_NOOP("Corvane", "%1\n表示待ち %2 件（あふれて破棄 %3 件）") },
+    { TextId::BacklogDroppedTitle,
+      QT_TRANSLATE_NOOP("Corvane", "%1 - 表示待ち %2 件（あふれて破棄 %3 件）") },
     { TextId::SystemName, QT_TRANSLATE_NOOP("Corvane", "システム") },
     { TextId::StartedTweet, QT_TRANSLATE_NOOP("Corvane", "%1 Ver.%2 を起動しました。") },
     { TextId::SampleTweet, QT_TRANSLATE_NOOP("Corvane", "これはサンプルツイートです。") },
-    { TextId::IconFolderFailed,
-      QT_TRANSLATE_NOOP("Corvane", "アイコンフォルダの作成に失敗しました。") },
     { TextId::BandNeedsX11,
       QT_TRANSLATE_NOOP("Corvane", "ツイートを流す帯を常に手前の決まった位置に表示するには X11 か "
                                    "XWayland が必要です。Wayland だけのデスクトップでは帯を表示"

@@ -19,12 +19,13 @@ enum class TextId
     TrayExit,
     BacklogToolTip,
     BacklogTitle,
+    BacklogDroppedToolTip,
+    BacklogDroppedTitle,
     // The program's own lines on the band
     SystemName,
     StartedTweet,
     SampleTweet,
     // Start-up
-    IconFolderFailed,
     BandNeedsX11,
     // Authorization and the PIN dialog
     AuthorizationFailed,

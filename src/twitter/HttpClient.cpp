@@ -9,11 +9,9 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -29,13 +27,12 @@ constexpr int PollMs = 20;
 
 struct CTransfer
 {
-    // Stores one piece of the body; false when it could not be stored.
-    std::function<bool(const char *, std::size_t)> m_fnPiece;
+    // Stores one piece of the body.
+    std::function<void(const char *, std::size_t)> m_fnPiece;
     std::size_t m_nMaxBytes = 0;
     std::size_t m_nReceived = 0;
     bool m_bGotPiece = false;
     bool m_bTooLarge = false;
-    bool m_bWriteFailed = false;
 };
 
 size_t WriteCallback(char *data, size_t size, size_t count, void *user)
@@ -49,10 +46,7 @@ size_t WriteCallback(char *data, size_t size, size_t count, void *user)
         return CURL_WRITEFUNC_ERROR;
     }
     transfer->m_nReceived += length;
-    if (!transfer->m_fnPiece(data, length)) {
-        transfer->m_bWriteFailed = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
+    transfer->m_fnPiece(data, length);
     transfer->m_bGotPiece = true;
     return length;
 }
@@ -70,9 +64,9 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Runs one GET. True when at least one piece was delivered and the transfer was neither
-// stopped, cut off for size, nor broken by a failed write. Why the transfer ended is not looked
-// at otherwise: a connection that breaks after the first piece succeeds with what arrived.
+// Runs one GET. True when at least one piece was delivered and the transfer was neither stopped
+// nor cut off for size. Why the transfer ended is not looked at otherwise: a connection that
+// breaks after the first piece succeeds with what arrived.
 bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *stop)
 {
     GlobalInit();
@@ -145,24 +139,9 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     qCDebug(lcNet).noquote() << shown << "status" << status
                              << (stopped ? "stopped" : curl_easy_strerror(result));
 
-    if (stopped || transfer.m_bTooLarge || transfer.m_bWriteFailed)
+    if (stopped || transfer.m_bTooLarge)
         return false;
     return transfer.m_bGotPiece;
-}
-
-bool WriteAll(int fd, const char *data, std::size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -178,7 +157,6 @@ bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *
         const void *zero = std::memchr(data, 0, length);
         const std::size_t kept = zero ? static_cast<const char *>(zero) - data : length;
         output.append(data, kept);
-        return true;
     };
     if (!Perform(url, transfer, stop)) {
         output.clear();
@@ -187,15 +165,20 @@ bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *
     return true;
 }
 
-bool FetchUrlToFile(const QString &url, int fd, const std::atomic<bool> *stop)
+bool FetchUrlData(const QString &url, QByteArray &output, std::size_t maxBytes,
+                  const std::atomic<bool> *stop)
 {
-    if (fd < 0)
-        return false;
+    output.clear();
     CTransfer transfer;
-    transfer.m_nMaxBytes = FetchUrlToFileMaxBytes;
-    transfer.m_fnPiece
-        = [fd](const char *data, std::size_t length) { return WriteAll(fd, data, length); };
-    return Perform(url, transfer, stop);
+    transfer.m_nMaxBytes = maxBytes;
+    transfer.m_fnPiece = [&](const char *data, std::size_t length) {
+        output.append(data, static_cast<qsizetype>(length));
+    };
+    if (!Perform(url, transfer, stop)) {
+        output.clear();
+        return false;
+    }
+    return true;
 }
 
 std::string EscapeUrl(std::string_view url)

@@ -5,22 +5,8 @@
 #include "display/StopState.h"
 #include "twitter/HttpClient.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
-
-#include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-bool IsUnsafeName(const QString &name)
-{
-    return name.contains(u'/') || name.contains(u'\\') || name.contains(QLatin1String(".."));
-}
-
-} // namespace
 
 CIcons &CIcons::GetInstance()
 {
@@ -30,104 +16,72 @@ CIcons &CIcons::GetInstance()
 
 CIcons::~CIcons() = default;
 
-QString CIcons::FindExtension(const QString &url)
-{
-    qsizetype dot = -1;
-    for (qsizetype i = 0; i < url.size(); ++i) {
-        if (url[i] == u'\\' || url[i] == u' ')
-            dot = -1;
-        else if (url[i] == u'.')
-            dot = i;
-    }
-    return dot < 0 ? QString() : url.mid(dot);
-}
-
-void CIcons::SetFolder(const QString &folder)
-{
-    std::lock_guard guard(m_lock);
-    m_strFolder = folder;
-    if (!m_strFolder.isEmpty() && !m_strFolder.endsWith(u'/'))
-        m_strFolder += u'/';
-}
-
-QString CIcons::GetFolder() const
-{
-    std::lock_guard guard(m_lock);
-    return m_strFolder;
-}
-
 std::size_t CIcons::GetCount() const
 {
     std::lock_guard guard(m_lock);
-    return m_images.GetCount();
+    return static_cast<std::size_t>(m_images.size());
 }
 
-const QImage *CIcons::GetIcon(const QString &userId, const QString &url, CStopState *stop)
+QImage CIcons::GetIcon(const QString &userId, const QString &url, CStopState *stop)
 {
     {
         std::lock_guard guard(m_lock);
-        if (const QImage *cached = m_images.Lookup(userId))
-            return cached;
+        if (const QImage *cached = m_images.object(userId))
+            return *cached;
     }
 
-    const QString extension = FindExtension(url);
-    const QString folder = GetFolder();
-    if (folder.isEmpty() || IsUnsafeName(userId) || IsUnsafeName(extension))
-        return nullptr;
-    const QString path = folder + userId + extension;
-
-    // Never through a link planted at the icon's name.
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int flags = O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = open(nativePath.constData(), flags, 0600);
-    if (fd < 0)
-        return nullptr;
+    QByteArray data;
     try {
-        FetchUrlToFile(url, fd, stop != nullptr ? &stop->Flag() : nullptr);
+        FetchUrlData(url, data, MaxDownloadBytes, stop != nullptr ? &stop->Flag() : nullptr);
     } catch (...) {
-        close(fd);
-        return nullptr;
+        return QImage();
     }
-    close(fd);
     if (stop != nullptr && stop->IsSet())
-        return nullptr;
+        return QImage();
 
-    std::unique_ptr<QImage> image = DecodeFile(path);
-    if (!image)
-        return nullptr;
-    const QImage *stored = nullptr;
+    const QImage image = Decode(data);
+    if (image.isNull())
+        return image;
     const auto store = [&] {
         std::lock_guard guard(m_lock);
-        stored = m_images.SetAt(userId, std::move(image));
+        m_images.insert(userId, new QImage(image));
     };
-    if (stop != nullptr)
-        stop->Commit(store);
-    else
+    if (stop == nullptr)
         store();
-    return stored;
+    else if (!stop->Commit(store))
+        return QImage();
+    return image;
 }
 
-std::unique_ptr<QImage> CIcons::DecodeFile(const QString &path)
+QImage CIcons::Decode(const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    // Only the formats avatars come in: every other decoder Qt has (SVG, say) is more to attack
+    // and may cost far more to draw than a small picture is worth.
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format != "png" && format != "jpeg" && format != "gif")
+        return QImage();
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(DecodeLimitMb);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > MaxPixels)
+        return QImage();
     QImage decoded;
     if (!reader.read(&decoded))
-        return nullptr;
+        return QImage();
     // Kept at the size the band draws, not at the size the sender uploaded.
-    const int size = CSpriteBuilder::IconWidth;
-    if (decoded.size() == QSize(size, size))
-        return std::make_unique<QImage>(std::move(decoded));
-    return std::make_unique<QImage>(
-        decoded.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    const int side = CSpriteBuilder::IconWidth;
+    if (decoded.size() == QSize(side, side))
+        return decoded;
+    return decoded.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void CIcons::Clear()
 {
     std::lock_guard guard(m_lock);
-    m_images.RemoveAll();
+    m_images.clear();
 }

@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "twitter/AutoDeletePtrStringMap.h"
-
+#include <QByteArray>
+#include <QCache>
 #include <QImage>
 #include <QString>
 
 #include <cstddef>
-#include <memory>
 #include <mutex>
 
 class CStopState;
 
-// The senders' profile icons, downloaded once per user into the icon folder and kept, at the size
-// the band draws them, for the rest of the run. Asked from the poller thread; a poller run that
-// Stop gave up on may still be inside a download while the next run asks, so the map has a lock.
-// Clear runs at shutdown once the poller is gone.
+// The senders' profile icons, downloaded and decoded in memory and kept, at the size the band
+// draws them, for the senders seen last. Asked from the poller thread; a poller run that Stop gave
+// up on may still be inside a download while the next run asks, so the cache has a lock.
 class CIcons
 {
 public:
@@ -25,35 +23,34 @@ public:
     CIcons(const CIcons &) = delete;
     CIcons &operator=(const CIcons &) = delete;
 
-    // The cached icon of userId, or the image at url downloaded and decoded now; null when it
-    // cannot be had (failures are not remembered). The cache keeps ownership until Clear. stop is
-    // the calling run's: once set, a download in flight is abandoned and nothing is stored.
-    const QImage *GetIcon(const QString &userId, const QString &url, CStopState *stop = nullptr);
+    // The cached icon of userId, or the image at url downloaded and decoded now; a null image
+    // when it cannot be had (failures are not remembered). The image is shared, not borrowed: it
+    // outlives its leaving the cache. stop is the calling run's: once set, a download in flight
+    // is abandoned and nothing is stored.
+    QImage GetIcon(const QString &userId, const QString &url, CStopState *stop = nullptr);
     void Clear();
 
     std::size_t GetCount() const;
 
-    // The text of url from its last '.' on, unless a '\' or a space follows that '.'.
-    static QString FindExtension(const QString &url);
-    // The folder the icon files go to, given once at start-up before any worker asks for an
-    // icon. Until then, or when it is empty, no icon is stored or shown.
-    void SetFolder(const QString &folder);
-    // The folder ending with '/', or empty.
-    QString GetFolder() const;
+    // A PNG, JPEG or GIF image, told by its content, scaled to the band's icon size; a null
+    // image for any other format, for a picture of more than MaxPixels, or when it does not
+    // decode.
+    static QImage Decode(const QByteArray &data);
 
-    // The image in the file, its format told by its content, scaled to the band's icon size;
-    // null when it does not decode.
-    static std::unique_ptr<QImage> DecodeFile(const QString &path);
-
-    // A picture that would decode to more than this is refused (a decompression bomb).
+    // The senders whose icons are kept; the one asked for longest ago goes first.
+    static constexpr int MaxCachedIcons = 300;
+    // A larger download is abandoned.
+    static constexpr std::size_t MaxDownloadBytes = 8u * 1024 * 1024;
+    // A picture of more pixels is refused from its header, before anything is decoded: ample for
+    // an icon drawn 48 pixels wide, even on a screen of four times the pixels.
+    static constexpr qint64 MaxPixels = 1024 * 1024;
+    // And whatever its header says, decoding never allocates more (a decompression bomb).
     static constexpr int DecodeLimitMb = 16;
 
 private:
     CIcons() = default;
 
-    // Guards m_images and m_strFolder, which a poller run Stop gave up on may still read; never
-    // held across a download or a decode.
+    // Guards m_images; never held across a download or a decode.
     mutable std::mutex m_lock;
-    CAutoDeletePtrStringMap<QImage> m_images;
-    QString m_strFolder;
+    QCache<QString, QImage> m_images { MaxCachedIcons };
 };

@@ -25,8 +25,11 @@ std::optional<CListItems> ReadLists(const QString &document)
         CListItem item;
         item.m_strId = child->GetChildText(QStringLiteral("id"));
         item.m_strName = child->GetChildText(QStringLiteral("name"));
-        if (!item.m_strId.isEmpty() && !item.m_strName.isEmpty())
-            lists.append(item);
+        if (item.m_strId.isEmpty() || item.m_strName.isEmpty())
+            continue;
+        lists.append(item);
+        if (lists.size() == MaxLists)
+            break;
     }
     return lists;
 }
@@ -39,7 +42,7 @@ std::optional<CListItems> FetchLists(const std::atomic<bool> &stop, const CAppCo
     const QString signedUrl = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
                                             url, token.c_str(), tokenSecret.c_str());
     std::string body;
-    if (!FetchUrl(signedUrl, body, &stop))
+    if (!FetchUrl(signedUrl, body, &stop, MaxListsBytes))
         return std::nullopt;
     return ReadLists(Utf8ToWide(body));
 }

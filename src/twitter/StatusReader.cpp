@@ -122,7 +122,7 @@ std::size_t QueueStatuses(CStopState &stop, const std::vector<CStatus> &statuses
         tweet->m_strName = status.m_strName;
         tweet->m_strText = status.m_strText;
         if (status.m_bHasUser)
-            tweet->m_pImage = icons.GetIcon(status.m_strUserId, status.m_strIconUrl, &stop);
+            tweet->m_image = icons.GetIcon(status.m_strUserId, status.m_strIconUrl, &stop);
         // A stop during the icon download abandons it; the status is left for the next request
         // rather than shown without its icon.
         const bool pushed = stop.Commit([&] {

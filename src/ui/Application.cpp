@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Application.h"
 
-#include "platform/Helpers.h"
-#include "platform/RunFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/Texts.h"
 #include "platform/Translations.h"
@@ -91,7 +89,7 @@ private:
             else if (dialog != nullptr && dialog->isVisible())
                 dialog->reject();
         }
-        // Also while it sits in the tray: it ends the way Exit does, so the icon folder goes.
+        // Also while it sits in the tray: it ends the way Exit does, the workers stopped first.
         if (control != nullptr)
             control->OnExit();
     }
@@ -112,8 +110,8 @@ bool IsTerminationRequested()
 CLoginDlg *g_pRunningLoginDlg = nullptr;
 
 // Qt ends the process with exit() from inside the event loop when the display connection breaks:
-// the workers would go on while the static objects they use are destroyed, and the icon folder
-// would stay behind. No window is touched here, the display being gone.
+// the workers would go on while the static objects they use are destroyed. No window is touched
+// here, the display being gone.
 void OnExitWhileRunning()
 {
     CLoginDlg *dlg = std::exchange(g_pRunningLoginDlg, nullptr);
@@ -121,8 +119,6 @@ void OnExitWhileRunning()
         return;
     dlg->StopWorkers();
     CIcons::GetInstance().Clear();
-    // The folder the run made for its icons; the run folder's own destructor never runs after _exit.
-    DeleteFolder(CIcons::GetInstance().GetFolder());
     // Nothing is left to save (settings are saved when changed), and a worker that Stop gave up
     // on must not see the static objects destroyed under it: end here, with Qt's status.
     _exit(EXIT_FAILURE);
@@ -260,16 +256,8 @@ bool CCorvaneApp::InitInstance()
     if (!CMessageDlg::CanShowOn(QGuiApplication::platformName()))
         ShowMessageBox(nullptr, LoadText(TextId::BandNeedsX11));
 
-    // Removed when this function returns, last, when nothing can write into it any more.
-    const CRunFolder iconFolder(UserRuntimeFolder(), QStringLiteral("icons-"));
-    if (iconFolder.GetPath().isEmpty())
-        ShowMessageBox(nullptr, LoadText(TextId::IconFolderFailed));
-    CIcons::GetInstance().SetFolder(iconFolder.GetPath());
-
     if (!IsTerminationRequested())
         RunHost();
-
-    CIcons::GetInstance().SetFolder(QString());
     return false;
 }
 

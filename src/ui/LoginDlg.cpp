@@ -154,20 +154,29 @@ void CLoginDlg::OnInitDialog()
 
 void CLoginDlg::UpdateBacklog()
 {
-    // Nothing is dropped: a timeline busier than the band grows a queue, and the user sees it.
+    // A timeline busier than the band grows the queue up to its bound, then loses its oldest
+    // lines: the user sees both.
     const std::size_t waiting = CTweets::GetInstance().GetCount();
+    const std::size_t dropped = CTweets::GetInstance().GetDroppedCount();
     const bool shown = waiting > BacklogShownAbove;
     const QString count = QString::number(waiting);
+    const auto backlog = [&](TextId text, TextId droppedText, const QString &name) {
+        if (!shown)
+            return name;
+        if (dropped == 0)
+            return LoadText(text).arg(name, count);
+        return LoadText(droppedText).arg(name, count, QString::number(dropped));
+    };
     if (m_pNotifyIcon != nullptr) {
         const QString tip =
-            shown ? LoadText(TextId::BacklogToolTip).arg(GetAppName(), count) : GetAppName();
+            backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, GetAppName());
         // Setting it reaches the tray over the session bus, so only when it changes.
         if (m_pNotifyIcon->toolTip() != tip.left(127))
             m_pNotifyIcon->setToolTip(tip.left(127));
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         const QString title =
-            shown ? LoadText(TextId::BacklogTitle).arg(m_strCaption, count) : m_strCaption;
+            backlog(TextId::BacklogTitle, TextId::BacklogDroppedTitle, m_strCaption);
         if (windowTitle() != title)
             setWindowTitle(title);
     }
@@ -203,7 +212,7 @@ void CLoginDlg::AddSystemTweet(const QString &text)
     auto tweet = std::make_unique<CTweet>();
     tweet->m_strName = LoadText(TextId::SystemName);
     tweet->m_strText = text;
-    tweet->m_pImage = m_pIconImage;
+    tweet->m_image = *m_pIconImage;
     tweet->m_bSystem = true;
     CTweets::GetInstance().PushFront(std::move(tweet));
 }

@@ -46,13 +46,13 @@ public:
 };
 
 std::unique_ptr<CTweet> MakeTweet(const QString &name, const QString &text, bool system = false,
-                                  const QImage *image = nullptr)
+                                  const QImage &image = QImage())
 {
     auto tweet = std::make_unique<CTweet>();
     tweet->m_strName = name;
     tweet->m_strText = text;
     tweet->m_bSystem = system;
-    tweet->m_pImage = image;
+    tweet->m_image = image;
     return tweet;
 }
 
@@ -237,7 +237,7 @@ TEST_P(BandRendererTest, IconIsScaledIntoTheBox)
     QImage icon(96, 96, QImage::Format_ARGB32);
     icon.fill(0xFFFF0000);
     CTweet tweet;
-    tweet.m_pImage = &icon;
+    tweet.m_image = icon;
     tweet.m_strName = "gina";
     const auto bitmap = Build(tweet);
     const int boxTop = (height - Scaled(48)) / 2 + Scaled(1);

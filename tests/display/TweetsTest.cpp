@@ -102,4 +102,53 @@ TEST_F(TweetsTest, PopBySerialTakesOnlyThatTweetWhileItIsTheHead)
     EXPECT_FALSE(queue.CopyHead().has_value());
 }
 
+// A timeline busier than the band fills the queue up to its bound; from then on each new line
+// costs the oldest ordinary one, and the count says how many went.
+TEST_F(TweetsTest, FullQueueDropsItsOldestOrdinaryLineAndCountsIt)
+{
+    const std::size_t full = CTweets::MaxCount;
+    const auto fill = [&] {
+        queue.Clear();
+        queue.PushFront(MakeTweet("system", true));
+        for (std::size_t i = 1; i < full; ++i)
+            queue.Push(MakeTweet(QByteArray::number(qulonglong(i)).constData(), false));
+        ASSERT_EQ(queue.GetCount(), full);
+        ASSERT_EQ(queue.GetDroppedCount(), 0u);
+    };
+    const struct
+    {
+        const char *name;
+        bool front;
+        const char *pushed;
+        // The first three lines after the push.
+        std::vector<QString> head;
+    } cases[] = {
+        { "a line at the end", false, "new", { "system", "2", "3" } },
+        { "a system line at the front", true, "notice", { "notice", "system", "2" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        if (c.front)
+            queue.PushFront(MakeTweet(c.pushed, true));
+        else
+            queue.Push(MakeTweet(c.pushed, false));
+        EXPECT_EQ(queue.GetCount(), full);
+        EXPECT_EQ(queue.GetDroppedCount(), 1u);
+        std::vector<QString> lines = Drain(queue);
+        ASSERT_EQ(lines.size(), full);
+        EXPECT_EQ(std::vector<QString>(lines.begin(), lines.begin() + 3), c.head);
+        EXPECT_EQ(lines.back(), c.front ? QString::number(full - 1) : QString(c.pushed));
+    }
+
+    // The count goes on while the queue stays full, and starts again with Clear.
+    fill();
+    for (int i = 0; i < 10; ++i)
+        queue.Push(MakeTweet("more", false));
+    EXPECT_EQ(queue.GetCount(), full);
+    EXPECT_EQ(queue.GetDroppedCount(), 10u);
+    queue.Clear();
+    EXPECT_EQ(queue.GetDroppedCount(), 0u);
+}
+
 } // namespace

@@ -7,7 +7,7 @@
 #include "twitter/AppConfigStore.h"
 #include "twitter/OAuth.h"
 #include "twitter/StatusPopThread.h"
-#include "IconsFolderGuard.h"
+#include "IconsCacheGuard.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -56,7 +56,7 @@ TEST(PollerSlowLookupTest, StopDuringAHangingLookupLeavesNothingBehind)
     ASSERT_TRUE(sim.IsRunning()) << sim.Output().toStdString();
     InitOAuthLibrary();
     ConfigureFor(sim);
-    CIconsFolderGuard icons;
+    CIconsCacheGuard icons;
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);

@@ -142,8 +142,8 @@ def band_icon(colours, screen_height):
 
 
 def runtime_folder_blocked(exe, caption, workdir):
-    """A file where the program's runtime folder belongs: no icon folder can be made, so one
-    message, then the program runs all the same and leaves the file alone."""
+    """A file where the program's runtime folder belongs: the program runs all the same, alone,
+    without a word about it, and leaves the file alone."""
     env = private_environment(os.path.join(workdir, "blocked"))
     write_conf(env, "http://127.0.0.1:9", "key", "secret")
     blocker = os.path.join(env["XDG_RUNTIME_DIR"], "corvane")
@@ -152,10 +152,8 @@ def runtime_folder_blocked(exe, caption, workdir):
     program = subprocess.Popen([exe], env=env, cwd=workdir, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
-        box = wait_for("the message box", lambda: find_window("corvane"))
-        key(box, "Return")
-        control = wait_for("the control window after the message", lambda: find_window(caption))
-        check(find_window("corvane") is None, "the message came more than once")
+        control = wait_for("the control window", lambda: find_window(caption))
+        check(find_window("corvane") is None, "a message about the runtime folder")
         key(control, "Escape")
         check(program.wait(20) == 0, "bad exit status")
     finally:
@@ -165,10 +163,13 @@ def runtime_folder_blocked(exe, caption, workdir):
     check(os.path.isfile(blocker), "the file in the runtime folder's place was touched")
 
 
-def ended_process_id():
-    child = subprocess.Popen(["true"])
-    child.wait()
-    return child.pid
+def files_in(folder):
+    """Every file under folder but the single-instance lock and socket: icons stay in memory."""
+    found = []
+    for root, _, names in os.walk(folder):
+        found += [os.path.join(root, name) for name in names
+                  if name not in ("instance.lock", "instance.socket")]
+    return found
 
 
 def folder_mode(path):
@@ -217,8 +218,8 @@ def start_x_server():
 
 
 def display_server_dies(exe, caption, env, workdir, sim):
-    """The X server goes away under a polling program: the program leaves no crash report and no
-    icon folder behind, and the next start is a clean one."""
+    """The X server goes away under a polling program: the program leaves no crash report behind,
+    and the next start is a clean one."""
     harness_display = os.environ["DISPLAY"]
     server, display = start_x_server()
     helpers = []
@@ -234,11 +235,12 @@ def display_server_dies(exe, caption, env, workdir, sim):
             program = subprocess.Popen([exe], env=dict(env, DISPLAY=display), cwd=workdir,
                                        stdout=log, stderr=subprocess.STDOUT)
         control = wait_for("the control window", lambda: find_window(caption))
-        icons = os.path.join(env["XDG_RUNTIME_DIR"], "corvane", "icons-%d" % program.pid)
         sim.control("POST", "log/clear")
         key(control, "alt+s")
         wait_for("a poll", lambda: sim.requests(sim.rest_path + "/statuses/home_timeline.xml"))
-        wait_for("an icon stored", lambda: os.path.isdir(icons) and os.listdir(icons))
+        wait_for("an icon fetched",
+                 lambda: [r for r in sim.control("GET", "log?path=/profile_images/*")["requests"]
+                          if r["status"] == 200])
 
         server.kill()
         server.wait()
@@ -252,7 +254,6 @@ def display_server_dies(exe, caption, env, workdir, sim):
         # Qt's static objects under the workers (which Qt then reports as a locked mutex).
         check("destroying locked mutex" not in output,
               "the workers outlived the start of exit() when the display went:\n" + output[-3000:])
-        check(not os.path.exists(icons), "icon folder left behind when the display went")
     finally:
         os.environ["DISPLAY"] = harness_display
         if program is not None and program.poll() is None:
@@ -274,7 +275,6 @@ def display_server_dies(exe, caption, env, workdir, sim):
         if program.poll() is None:
             program.kill()
             program.wait()
-    check(not os.path.exists(icons), "icon folder left after the next start")
 
 
 def main(executable, apisim, flavour="twitter"):
@@ -313,12 +313,6 @@ def main(executable, apisim, flavour="twitter"):
             write_conf(env, sim.api_base, sim.consumer_key, sim.consumer_secret)
         config_dir = os.path.join(env["XDG_CONFIG_HOME"], "corvane")
         runtime_dir = os.path.join(env["XDG_RUNTIME_DIR"], "corvane")
-        # Icon folders of other runs: one whose process has ended, one whose process still runs.
-        stale = os.path.join(runtime_dir, "icons-%d" % ended_process_id())
-        alive = os.path.join(runtime_dir, "icons-%d" % os.getpid())
-        for folder in (stale, alive):
-            os.makedirs(folder)
-            open(os.path.join(folder, "1.png"), "w").close()
         if flavour == "twitter":
             runtime_folder_blocked(exe, caption, workdir)
             # Given through the environment as well, where a browser started later could inherit
@@ -334,11 +328,6 @@ def main(executable, apisim, flavour="twitter"):
         # blue disc) shows on the band.
         wait_for("the greeting on the band",
                  lambda: band_icon({GREETING_ICON: "システム"}, screen_height), interval=0.3)
-        icons_dir = os.path.join(runtime_dir, "icons-%d" % program.pid)
-        check(os.path.isdir(icons_dir), "no icon folder at start")
-        check(folder_mode(icons_dir) == 0o700, "icon folder mode %o" % folder_mode(icons_dir))
-        check(not os.path.exists(stale), "the icon folder of an ended run is still there")
-        check(os.path.exists(os.path.join(alive, "1.png")), "a running program's icons went")
         if flavour == "gnusocial":
             fill_server_dialog(sim, env["XDG_CONFIG_HOME"])
         # Empty once it has been drawn.
@@ -372,7 +361,7 @@ def main(executable, apisim, flavour="twitter"):
         sender = wait_for("a sender's icon on the band",
                           lambda: band_icon(colours, screen_height), timeout=20, interval=0.3)
         print("band shows the icon of", sender)
-        check(os.listdir(icons_dir), "no icon stored while polling")
+        check(not files_in(runtime_dir), "icon files written: %r" % files_in(runtime_dir))
 
         # The settings dialog fetches the account's lists from the simulator.
         sim.control("POST", "log/clear")
@@ -397,12 +386,9 @@ def main(executable, apisim, flavour="twitter"):
         check("since_id" in again[0]["query"], "restart forgot the since_id")
         key(control, "alt+t")
 
-        # Escape ends the program, which removes its icon folder and nothing else.
         key(control, "Escape")
         code = program.wait(20)
         check(code == 0, "exit status %d" % code)
-        check(not os.path.exists(icons_dir), "icon folder left behind")
-        check(os.path.exists(os.path.join(alive, "1.png")), "a running program's icons went")
         check(sorted(os.listdir(app_dir)) == ["Icons", "corvane"],
               "written beside the executable: %r" % os.listdir(app_dir))
         check(os.listdir(os.path.join(app_dir, "Icons")) == ["mine.png"],

@@ -6,7 +6,7 @@
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 #include "DialogTest.h"
-#include "IconsFolderGuard.h"
+#include "IconsCacheGuard.h"
 #include "ModalDriver.h"
 #include "ScopedConfigHome.h"
 
@@ -117,7 +117,7 @@ protected:
     }
 
     ScopedConfigHome m_configHome;
-    CIconsFolderGuard m_icons;
+    CIconsCacheGuard m_icons;
     MessageRecorder m_messages;
     std::unique_ptr<ApiSim> m_pSim;
     std::unique_ptr<CLoginDlg> m_pDlg;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "IconsFolderGuard.h"
+#include "IconsCacheGuard.h"
 #include "QtPrinters.h"
 #include "display/Tweets.h"
 #include "integration/ApiSim.h"
@@ -45,7 +45,7 @@ protected:
     }
 
     ApiSim m_sim { ApiSim::Flavour::GnuSocial };
-    CIconsFolderGuard m_icons;
+    CIconsCacheGuard m_icons;
 };
 
 } // namespace

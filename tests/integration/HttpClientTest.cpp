@@ -6,22 +6,21 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const QString TimelinePath = QStringLiteral("/1/statuses/home_timeline.xml");
+// A timeline's limit: the sizes below are far above the default one.
+constexpr std::size_t TimelineMaxBytes = 8u * 1024 * 1024;
 
 class HttpClientTest : public ::testing::Test
 {
@@ -29,7 +28,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_sim.IsRunning()) << m_sim.Output().toStdString();
-        ASSERT_TRUE(m_dir.isValid());
     }
 
     QString SignedTimelineUrl()
@@ -46,22 +44,7 @@ protected:
         return QStringLiteral("/profile_images/%1/icon_normal.png").arg(m_sim.UserId());
     }
 
-    // A fresh file as the icon cache opens it.
-    int OpenFile(const QString &name)
-    {
-        return ::open(m_dir.filePath(name).toLocal8Bit().constData(),
-            O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }
-
-    std::string ReadFile(const QString &name)
-    {
-        QFile file(m_dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll().toStdString();
-    }
-
     ApiSim m_sim;
-    QTemporaryDir m_dir;
 };
 
 TEST_F(HttpClientTest, FetchUrlFollowsTheBodyRulesUnderFaults)
@@ -82,8 +65,8 @@ TEST_F(HttpClientTest, FetchUrlFollowsTheBodyRulesUnderFaults)
         { "empty body", "empty", {}, false, "" },
         { "break after the first piece", "close_after", { { "bytes", 100 } }, true, "" },
         { "garbage with zero bytes", "garbage", { { "bytes", 4096 } }, true, "" },
-        { "oversized body with its length", "large", { { "mb", 33 } }, false, "" },
-        { "oversized body without a length", "large", { { "mb", 33 }, { "no_length", true } },
+        { "oversized body with its length", "large", { { "mb", 9 } }, false, "" },
+        { "oversized body without a length", "large", { { "mb", 9 }, { "no_length", true } },
             false, "" },
         { "large body within the limit", "large", { { "mb", 2 }, { "no_length", true } }, true,
             "" },
@@ -96,7 +79,7 @@ TEST_F(HttpClientTest, FetchUrlFollowsTheBodyRulesUnderFaults)
         ASSERT_GE(m_sim.SetFault(TimelinePath, c.m_pFault, parameters), 0);
 
         std::string body = "stale";
-        EXPECT_EQ(FetchUrl(SignedTimelineUrl(), body), c.m_bResult);
+        EXPECT_EQ(FetchUrl(SignedTimelineUrl(), body, nullptr, TimelineMaxBytes), c.m_bResult);
         if (!c.m_bResult) {
             EXPECT_TRUE(body.empty());
         } else if (!c.m_strBody.empty()) {
@@ -115,41 +98,42 @@ TEST_F(HttpClientTest, FetchUrlFollowsTheBodyRulesUnderFaults)
     }
 }
 
-TEST_F(HttpClientTest, FetchUrlToFileWritesEveryByteAtTheCurrentPosition)
+TEST_F(HttpClientTest, FetchUrlDataKeepsEveryByte)
 {
     QByteArray expected;
     ASSERT_EQ(ApiSim::HttpGet(m_sim.Url(ImagePath()), &expected), 200);
 
-    const int fd = OpenFile("icon.png");
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "head", 4), 4);
-    EXPECT_TRUE(FetchUrlToFile(m_sim.Url(ImagePath()), fd));
-    ::close(fd);
-    EXPECT_EQ(ReadFile("icon.png"), "head" + expected.toStdString());
+    QByteArray data = "stale";
+    EXPECT_TRUE(FetchUrlData(m_sim.Url(ImagePath()), data, TimelineMaxBytes));
+    EXPECT_EQ(data, expected);
 
     // Zero bytes are data here, not the end of a piece.
     ASSERT_GE(m_sim.SetFault(ImagePath(), "garbage", { { "bytes", 4096 }, { "count", 1 } }), 0);
-    const int garbageFd = OpenFile("garbage");
-    EXPECT_TRUE(FetchUrlToFile(m_sim.Url(ImagePath()), garbageFd));
-    ::close(garbageFd);
-    const std::string garbage = ReadFile("garbage");
-    EXPECT_EQ(garbage.size(), 4096u);
-    EXPECT_NE(garbage.find('\0'), std::string::npos);
+    EXPECT_TRUE(FetchUrlData(m_sim.Url(ImagePath()), data, TimelineMaxBytes));
+    EXPECT_EQ(data.size(), 4096);
+    EXPECT_TRUE(data.contains('\0'));
 }
 
-TEST_F(HttpClientTest, FetchUrlToFileFailures)
+TEST_F(HttpClientTest, FetchUrlDataFailures)
 {
     const struct
     {
         const char *m_pName;
         const char *m_pFault;
         QJsonObject m_parameters;
+        std::size_t m_nMaxBytes;
         bool m_bResult;
     } cases[] = {
-        { "empty body", "empty", {}, false },
-        { "not found with a body", "status", { { "status", 404 }, { "body", "Not found" } }, true },
-        { "break after the first piece", "close_after", { { "bytes", 20 } }, true },
-        { "oversized body", "large", { { "mb", 9 }, { "no_length", true } }, false },
+        { "empty body", "empty", {}, TimelineMaxBytes, false },
+        { "not found with a body", "status", { { "status", 404 }, { "body", "Not found" } },
+          TimelineMaxBytes, true },
+        { "break after the first piece", "close_after", { { "bytes", 20 } }, TimelineMaxBytes,
+          true },
+        { "oversized body", "large", { { "mb", 9 }, { "no_length", true } }, TimelineMaxBytes,
+          false },
+        { "one byte over its own limit", "status", { { "status", 200 }, { "body", "12345" } }, 4,
+          false },
+        { "exactly its own limit", "status", { { "status", 200 }, { "body", "1234" } }, 4, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -157,20 +141,14 @@ TEST_F(HttpClientTest, FetchUrlToFileFailures)
         QJsonObject parameters = c.m_parameters;
         parameters.insert("count", 1);
         ASSERT_GE(m_sim.SetFault(ImagePath(), c.m_pFault, parameters), 0);
-        const int fd = OpenFile("icon");
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(FetchUrlToFile(m_sim.Url(ImagePath()), fd), c.m_bResult);
-        ::close(fd);
-        if (std::string(c.m_pFault) == "close_after") {
-            EXPECT_EQ(ReadFile("icon").size(), 20u);
+        QByteArray data = "stale";
+        EXPECT_EQ(FetchUrlData(m_sim.Url(ImagePath()), data, c.m_nMaxBytes), c.m_bResult);
+        if (!c.m_bResult) {
+            EXPECT_TRUE(data.isEmpty());
+        } else if (std::string(c.m_pFault) == "close_after") {
+            EXPECT_EQ(data.size(), 20);
         }
     }
-
-    // A file that cannot be written fails the call.
-    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(readOnly, 0);
-    EXPECT_FALSE(FetchUrlToFile(m_sim.Url(ImagePath()), readOnly));
-    ::close(readOnly);
 }
 
 TEST_F(HttpClientTest, StopFlagAbandonsASilentServer)
@@ -205,9 +183,8 @@ TEST_F(HttpClientTest, StopFlagAbandonsASilentServer)
         EXPECT_LT(late, std::chrono::seconds(1));
 
         // A flag already set fails at once, before anything is sent.
-        const int fd = OpenFile("icon");
-        EXPECT_FALSE(FetchUrlToFile(m_sim.Url(ImagePath()), fd, &stop));
-        ::close(fd);
+        QByteArray data;
+        EXPECT_FALSE(FetchUrlData(m_sim.Url(ImagePath()), data, TimelineMaxBytes, &stop));
     }
 }
 
@@ -218,10 +195,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUpToALimit)
     ASSERT_GE(m_sim.SetFault("/moved.png", "redirect", { { "location", ImagePath() } }), 0);
     ASSERT_GE(m_sim.SetFault("/loop.png", "redirect", { { "location", "/loop.png" } }), 0);
 
-    const int fd = OpenFile("moved.png");
-    EXPECT_TRUE(FetchUrlToFile(m_sim.Url("/moved.png"), fd));
-    ::close(fd);
-    EXPECT_EQ(ReadFile("moved.png"), expected.toStdString());
+    QByteArray moved;
+    EXPECT_TRUE(FetchUrlData(m_sim.Url("/moved.png"), moved, TimelineMaxBytes));
+    EXPECT_EQ(moved, expected);
 
     std::string body;
     EXPECT_FALSE(FetchUrl(m_sim.Url("/loop.png"), body));

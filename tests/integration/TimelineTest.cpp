@@ -13,7 +13,7 @@
 #include "twitter/OAuth.h"
 #include "twitter/StatusPopThread.h"
 #include "twitter/StatusReader.h"
-#include "IconsFolderGuard.h"
+#include "IconsCacheGuard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,14 +46,14 @@ struct QueuedTweet
 {
     QString name;
     QString text;
-    const QImage *image;
+    QImage image;
 };
 
 std::vector<QueuedTweet> DrainQueue()
 {
     std::vector<QueuedTweet> tweets;
     while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
-        tweets.push_back({ tweet->m_strName, tweet->m_strText, tweet->m_pImage });
+        tweets.push_back({ tweet->m_strName, tweet->m_strText, tweet->m_image });
     return tweets;
 }
 
@@ -162,7 +162,7 @@ protected:
     }
 
     ApiSim m_sim;
-    CIconsFolderGuard m_icons;
+    CIconsCacheGuard m_icons;
     QTemporaryDir m_confDir;
     CAppConfig m_config;
     CAppConfigStore m_configs;
@@ -200,20 +200,17 @@ TEST_F(TimelineTest, StatusesAreQueuedOldestFirstWithNamesTextsAndIcons)
     EXPECT_EQ(tweets[1].name, QStringLiteral("taro"));
     EXPECT_EQ(tweets[2].name, QStringLiteral("hanako"));
     EXPECT_EQ(tweets[3].name, QString());
-    ASSERT_NE(tweets[0].image, nullptr);
-    ASSERT_NE(tweets[1].image, nullptr);
-    EXPECT_EQ(tweets[0].image->size(), QSize(48, 48));
-    EXPECT_NE(tweets[0].image, tweets[1].image);
-    EXPECT_NE(tweets[0].image->pixel(1, 1), tweets[1].image->pixel(1, 1));
-    EXPECT_EQ(tweets[2].image, tweets[0].image);
-    EXPECT_EQ(tweets[3].image, nullptr);
+    ASSERT_FALSE(tweets[0].image.isNull());
+    ASSERT_FALSE(tweets[1].image.isNull());
+    EXPECT_EQ(tweets[0].image.size(), QSize(48, 48));
+    EXPECT_NE(tweets[0].image.pixel(1, 1), tweets[1].image.pixel(1, 1));
+    // The same pixels, shared with the cache, not a second download.
+    EXPECT_EQ(tweets[2].image.cacheKey(), tweets[0].image.cacheKey());
+    EXPECT_TRUE(tweets[3].image.isNull());
     EXPECT_EQ(sinceId, ids.last());
 
     // Two statuses of one user, one download each.
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 2);
-    const QString folder = m_icons.Folder();
-    EXPECT_TRUE(QFileInfo::exists(folder + hanako["id"].toString() + QStringLiteral(".png")));
-    EXPECT_TRUE(QFileInfo::exists(folder + taro["id"].toString() + QStringLiteral(".png")));
 }
 
 // An icon address with a raw space is fetched escaped, as the request could not be sent otherwise.
@@ -231,7 +228,7 @@ TEST_F(TimelineTest, IconAddressWithARawSpaceIsFetched)
 
     const std::vector<QueuedTweet> tweets = DrainQueue();
     ASSERT_EQ(tweets.size(), 1u);
-    EXPECT_NE(tweets[0].image, nullptr);
+    EXPECT_FALSE(tweets[0].image.isNull());
     const QJsonArray requests = m_sim.Requests(QStringLiteral("/profile_images/*"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].toObject()["path"].toString(), path + QStringLiteral("%20b_normal.png"));
@@ -266,32 +263,24 @@ TEST_F(TimelineTest, LargeAnswersQueueAtMostOneAnswersWorth)
     }
 }
 
-TEST_F(TimelineTest, UnsafeUserIdsGetNoIconAndWriteNothing)
+// Icons are kept in memory under the user's id: an id that would be an unsafe file name is a
+// key like any other.
+TEST_F(TimelineTest, UserIdThatIsNoFileNameGetsItsIcon)
 {
     const QJsonObject dots = User(QStringLiteral("..101"), QStringLiteral("dots"));
-    const QJsonObject backslash = User(QStringLiteral("a\\101"), QStringLiteral("backslash"));
-    ASSERT_EQ(m_sim.AddStatuses("home",
-                                QJsonArray {
-                                    QJsonObject { { "text", "one" }, { "user", dots } },
-                                    QJsonObject { { "text", "two" }, { "user", backslash } },
-                                })
+    ASSERT_EQ(m_sim.AddStatuses(
+                       "home", QJsonArray { QJsonObject { { "text", "one" }, { "user", dots } } })
                   .size(),
-              2);
+              1);
 
     QString sinceId;
     FetchHome(sinceId);
 
     const std::vector<QueuedTweet> tweets = DrainQueue();
-    ASSERT_EQ(tweets.size(), 2u);
+    ASSERT_EQ(tweets.size(), 1u);
     EXPECT_EQ(tweets[0].name, QStringLiteral("dots"));
-    EXPECT_EQ(tweets[0].image, nullptr);
-    EXPECT_EQ(tweets[1].name, QStringLiteral("backslash"));
-    EXPECT_EQ(tweets[1].image, nullptr);
-    EXPECT_EQ(m_sim.Requests(QStringLiteral("/profile_images/*")).size(), 0);
-    const QStringList written =
-        QDir(m_icons.Parent()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    EXPECT_EQ(written, QStringList { QStringLiteral("icons") }) << Bytes(written.join(u' '));
-    EXPECT_TRUE(QDir(m_icons.Folder()).isEmpty());
+    EXPECT_FALSE(tweets[0].image.isNull());
+    EXPECT_EQ(CIcons::GetInstance().GetCount(), 1u);
 }
 
 TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
@@ -306,8 +295,8 @@ TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
 
     const std::vector<QueuedTweet> tweets = DrainQueue();
     ASSERT_EQ(tweets.size(), 2u);
-    EXPECT_EQ(tweets[0].image, nullptr);
-    EXPECT_EQ(tweets[1].image, nullptr);
+    EXPECT_TRUE(tweets[0].image.isNull());
+    EXPECT_TRUE(tweets[1].image.isNull());
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/missing/*")).size(), 2);
     EXPECT_EQ(CIcons::GetInstance().GetCount(), 0u);
 }
@@ -443,7 +432,7 @@ TEST_F(TimelineTest, AnswerCutInsideTheThirdStatusQueuesWhatWasRead)
               QStringList({ QStringLiteral("S3"), QStringLiteral("S2"), QStringLiteral("S1") }));
     ASSERT_EQ(tweets.size(), 3u);
     EXPECT_EQ(tweets[0].name, QString());
-    EXPECT_EQ(tweets[0].image, nullptr);
+    EXPECT_TRUE(tweets[0].image.isNull());
     EXPECT_FALSE(tweets[1].name.isEmpty());
     EXPECT_EQ(sinceId, ids.last());
 }

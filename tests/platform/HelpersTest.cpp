@@ -19,13 +19,6 @@
 
 namespace {
 
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST(GetExeDirTest, IsTheTestProgramsFolderWithTrailingSlash)
 {
     const QString dir = GetExeDir();
@@ -46,62 +39,6 @@ TEST(GetExeDirTest, SameTextFromManyThreads)
         thread.join();
     for (const auto &dir : seen)
         EXPECT_EQ(dir, first);
-}
-
-class DeleteFolderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(temp.isValid()); }
-    QString Path(const QString &name) const { return temp.path() + u'/' + name; }
-    void MakeTree(const QString &root)
-    {
-        ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
-        WriteFile(root + "/a.png", "icon");
-        WriteFile(root + "/sub/deeper/b.jpg", "icon");
-    }
-    QTemporaryDir temp;
-};
-
-TEST_F(DeleteFolderTest, RemovesTreeWithOrWithoutTrailingSlash)
-{
-    for (const char *suffix : { "", "/" }) {
-        SCOPED_TRACE(suffix);
-        const QString root = Path("Icons");
-        MakeTree(root);
-        DeleteFolder(root + suffix);
-        EXPECT_FALSE(QFileInfo::exists(root));
-    }
-}
-
-TEST_F(DeleteFolderTest, LeavesFilesAndMissingPathsAlone)
-{
-    WriteFile(Path("plain"), "keep");
-    DeleteFolder(Path("plain"));
-    DeleteFolder(Path("plain/"));
-    DeleteFolder(Path("missing"));
-    DeleteFolder(QString());
-    EXPECT_TRUE(QFileInfo::exists(Path("plain")));
-}
-
-TEST_F(DeleteFolderTest, NeverFollowsLinksOutOfTheFolder)
-{
-    const QString outside = Path("outside");
-    MakeTree(outside);
-    const QString root = Path("Icons");
-    ASSERT_TRUE(QDir().mkpath(root));
-    ASSERT_EQ(symlink(outside.toLocal8Bit().constData(), (root + "/link").toLocal8Bit().constData()),
-              0);
-    // A link to a folder given as the folder itself is not a folder of ours either.
-    const QString linkToOutside = Path("alias");
-    ASSERT_EQ(symlink(outside.toLocal8Bit().constData(), linkToOutside.toLocal8Bit().constData()),
-              0);
-
-    DeleteFolder(linkToOutside);
-    DeleteFolder(root);
-
-    EXPECT_FALSE(QFileInfo::exists(root));
-    EXPECT_TRUE(QFileInfo::exists(outside + "/a.png"));
-    EXPECT_TRUE(QFileInfo::exists(outside + "/sub/deeper/b.jpg"));
 }
 
 struct SplitCase

@@ -2,8 +2,11 @@
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,37 @@ TEST(SingleInstanceTest, UnusableFolderRunsAlone)
     QFile(file).open(QIODevice::WriteOnly);
     const CSingleInstance instance(file);
     EXPECT_TRUE(instance.IsFirst());
+}
+
+// Any program of the user can connect: one that never ends its line is dropped once it has sent
+// a few kilobytes, not buffered for as long as it goes on.
+TEST(SingleInstanceTest, PeerWithoutALineIsDropped)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("corvane");
+    CSingleInstance first(folder);
+    ASSERT_TRUE(first.IsFirst());
+    int shown = 0;
+    QObject::connect(&first, &CSingleInstance::ShowRequested, [&] { ++shown; });
+
+    QLocalSocket peer;
+    peer.connectToServer(folder + "/instance.socket");
+    ASSERT_TRUE(peer.waitForConnected(5000));
+    const QByteArray endless(1024 * 1024, 'x');
+    peer.write(endless);
+    QElapsedTimer waited;
+    waited.start();
+    while (peer.state() != QLocalSocket::UnconnectedState && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(peer.state(), QLocalSocket::UnconnectedState);
+    EXPECT_EQ(shown, 0);
+
+    // The next start is answered as ever.
+    const CSingleInstance later(folder);
+    EXPECT_TRUE(AskToShow(later));
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace

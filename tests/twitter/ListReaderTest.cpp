@@ -57,4 +57,21 @@ TEST(ReadListsTest, BodiesWithoutLists)
         EXPECT_EQ(Describe(ReadLists(c.body)), c.lists) << c.body.toStdString();
 }
 
+// A server that answers more lists than anyone keeps fills the settings dialog no further: the
+// rest of the answer is left out, the first ones kept in order.
+TEST(ReadListsTest, AtMostMaxListsAreRead)
+{
+    for (const qsizetype count : { MaxLists, MaxLists + 1, 3 * MaxLists }) {
+        QString document = u"<lists_list><lists>"_qs;
+        for (qsizetype i = 1; i <= count; ++i)
+            document += u"<list><id>%1</id><name>list %1</name></list>"_qs.arg(i);
+        document += u"</lists></lists_list>"_qs;
+        const std::optional<CListItems> lists = ReadLists(document);
+        ASSERT_TRUE(lists.has_value()) << count;
+        ASSERT_EQ(lists->size(), MaxLists) << count;
+        EXPECT_EQ(lists->first().m_strId, u"1"_qs);
+        EXPECT_EQ(lists->last().m_strId, QString::number(MaxLists));
+    }
+}
+
 } // namespace

@@ -195,8 +195,7 @@ TEST_F(LoginDlgTest, CaptionAndSystemMessages)
     EXPECT_TRUE(message->m_bSystem);
     EXPECT_EQ(message->m_strName, QStringLiteral("システム"));
     EXPECT_EQ(message->m_strText, QStringLiteral("お知らせ"));
-    ASSERT_NE(message->m_pImage, nullptr);
-    EXPECT_FALSE(message->m_pImage->isNull());
+    EXPECT_FALSE(message->m_image.isNull());
     EXPECT_EQ(CTweets::GetInstance().Pop(false), nullptr);
     dlg->reject();
 }
@@ -399,6 +398,24 @@ TEST_F(LoginDlgTest, BacklogCountFollowsTheQueue)
             << c.waiting << ": " << dlg->GetTrayIcon()->toolTip().toStdString();
         EXPECT_EQ(dlg->windowTitle(), c.title) << c.waiting;
     }
+    dlg->reject();
+}
+
+// Lines the full queue dropped are counted where the backlog shows.
+TEST_F(LoginDlgTest, BacklogCountsTheLinesDropped)
+{
+    auto dlg = OpenWindow();
+    const QString caption = dlg->windowTitle();
+    const QString appName = CLoginDlg::GetAppName();
+    ASSERT_NE(dlg->GetTrayIcon(), nullptr);
+    CTweets::GetInstance().Clear();
+    for (std::size_t i = 0; i < CTweets::MaxCount + 7; ++i)
+        PushTweet(QStringLiteral("waiting"));
+    const QString tip = appName + QStringLiteral("\n表示待ち 5000 件（あふれて破棄 7 件）");
+    EXPECT_TRUE(WaitUntil([&] { return dlg->GetTrayIcon()->toolTip() == tip; }, 3000))
+        << dlg->GetTrayIcon()->toolTip().toStdString();
+    EXPECT_EQ(dlg->windowTitle(), caption + QStringLiteral(" - 表示待ち 5000 件（あふれて破棄 7 件）"));
+    CTweets::GetInstance().Clear();
     dlg->reject();
 }
 
