@@ -118,20 +118,17 @@ qint64 PollRound(const std::shared_ptr<CProbe> &probe)
 
 qint64 IconDecode(const std::shared_ptr<CProbe> &probe)
 {
-    CIcons::GetInstance().SetFolder(QStringLiteral("/nonexistent-icon-folder"));
     const qint64 took =
         Poll(probe, [probe](CStopState &stop, const CAppConfigStore &, CStatusPopThread::CSinceIds &) {
             probe->Overrun();
-            // The program has cleared the icons and their folder by now.
-            probe->committedLate = CIcons::GetInstance().GetIcon(
-                                       QStringLiteral("1"), QStringLiteral("http://127.0.0.1:1/a.png"),
-                                       &stop)
-                != nullptr;
+            // The program has cleared the icons by now; the left run stores none.
+            const QImage icon = CIcons::GetInstance().GetIcon(
+                QStringLiteral("1"), QStringLiteral("http://127.0.0.1:1/a.png"), &stop);
+            probe->committedLate = !icon.isNull() || CIcons::GetInstance().GetCount() != 0;
             probe->finished = true;
         });
     // As the program does at its end, with the left run still going.
     CIcons::GetInstance().Clear();
-    CIcons::GetInstance().SetFolder(QString());
     return took;
 }
 
