@@ -181,7 +181,7 @@ CAuthorization::FetchAccessToken(const CAppConfig &config, const CRequestToken &
         screenName = FetchScreenName(config, GetParam(map, "oauth_token"),
                                      GetParam(map, "oauth_token_secret"), stop);
     return CAccessToken { GetParamWide(map, "oauth_token"), GetParamWide(map, "oauth_token_secret"),
-                          screenName };
+                          screenName, {} };
 }
 
 void CAuthorization::SetAccount(const CAccessToken &access)
