@@ -81,9 +81,10 @@ void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &
         const bool idle = !presented && m_Sprites.IsEmpty() && !m_NextSprite.IsBuilding();
         std::this_thread::sleep_until(NextFrameStart(t0, Clock::now(), idle));
     }
-    // Not waited for: a build in flight holds its own builder and hand-over, and this loop's own
-    // owner waits for it to end only a bounded time.
-    m_NextSprite.Stop(std::chrono::milliseconds(0));
+    // A third of the owner's wait: an ordinary build ends and its thread is joined here, so no
+    // thread outlives the band, and the owner still sees this loop end in time. Only a build that
+    // overruns is left to finish alone, with its own builder and hand-over.
+    m_NextSprite.Stop(std::chrono::milliseconds(CWorkThread::StopWaitMs / 3));
 }
 
 CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point frameStart,

@@ -154,7 +154,7 @@ void CMessageDlg::SetVertPos(int percent)
 CWorkThread::Job CMessageDlg::MakeJob()
 {
     // The one run that reaches its owner: the frames are this window's. A frame is short and the
-    // sprite builds are not waited for, so Stop always sees the loop end.
+    // sprite builds are waited for only a third as long, so Stop always sees the loop end.
     return [this](CStopState &stop) { m_Renderer.Run(stop.Flag(), m_bStarted, *this); };
 }
 
