@@ -61,7 +61,6 @@ public:
             [[maybe_unused]] const ssize_t got = read(signalFd, &byte, 1);
             Terminate();
         });
-        qApp->installEventFilter(this);
     }
 
     bool IsRequested() const { return m_bRequested; }
@@ -69,7 +68,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_bRequested && event->type() == QEvent::Show) {
+        if (event->type() == QEvent::Show) {
             if (auto *dialog = qobject_cast<QDialog *>(watched))
                 QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         }
@@ -79,6 +78,9 @@ protected:
 private:
     void Terminate()
     {
+        // Only from now on does every event of the program pass the filter.
+        if (!m_bRequested)
+            qApp->installEventFilter(this);
         m_bRequested = true;
         CLoginDlg *control = nullptr;
         const QWidgetList windows = QApplication::topLevelWidgets();
