@@ -28,7 +28,6 @@ struct CScript
     enum class Ending { Return, Throw, ThrowNonStandard, NotifyTwice };
 
     Ending ending = Ending::Return;
-    QObject *dialog = nullptr;
     std::atomic<bool> release { false };
     std::atomic<bool> entered { false };
     std::atomic<bool> leftOnStop { false };
@@ -51,8 +50,7 @@ struct CScript
         case Ending::ThrowNonStandard:
             throw 42;
         case Ending::NotifyTwice:
-            QCoreApplication::postEvent(dialog,
-                                        new QEvent(static_cast<QEvent::Type>(WM_WORKER_NOTIFY)));
+            // The test posts the second message once the first has ended the dialog.
             return lists;
         }
         return std::nullopt;
@@ -71,7 +69,6 @@ public:
           m_pScript(std::move(script))
     {
         m_pScript->ending = ending;
-        m_pScript->dialog = this;
     }
 
     const std::shared_ptr<CScript> m_pScript;
@@ -99,6 +96,10 @@ TEST(ListWaitDlgTest, ClosesOnceHoweverTheWorkerEnds)
 
         dlg.m_pScript->release = true;
         ASSERT_TRUE(WaitUntil([&] { return !dlg.isVisible(); }));
+        if (ending == Ending::NotifyTwice) {
+            QCoreApplication::postEvent(&dlg,
+                                        new QEvent(static_cast<QEvent::Type>(WM_WORKER_NOTIFY)));
+        }
         // Let any further completion message arrive.
         WaitWhileNothingHappens(100);
         EXPECT_EQ(finished, 1);
