@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "twitter/OAuth.h"
-#include "twitter/Endpoints.h"
+#include "service/twitter/Endpoints.h"
+#include "service/twitter/OAuth.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,12 +2,12 @@
 // Fetches one home timeline from the API named by the environment (CORVANE_API_BASE and the
 // consumer pair) and prints how far that grew the process: driven by large_answer_rss.sh, which
 // makes the answer huge. Arguments: access token, access token secret.
-#include "display/StopState.h"
 #include "display/Tweets.h"
-#include "twitter/AppConfigStore.h"
-#include "twitter/Endpoints.h"
-#include "twitter/OAuth.h"
-#include "twitter/StatusReader.h"
+#include "platform/StopState.h"
+#include "service/twitter/Endpoints.h"
+#include "service/twitter/OAuth.h"
+#include "service/twitter/StatusReader.h"
+#include "settings/AppConfigStore.h"
 
 #include <QFile>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Parses the same 200-status timeline with the reader and with pugixml, in one run, so the
 // ratio between them is taken on one machine at one time.
-#include "twitter/XmlParser.h"
+#include "service/twitter/XmlParser.h"
 
 #include <QString>
 

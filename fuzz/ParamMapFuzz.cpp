@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "twitter/ParamMap.h"
+#include "service/twitter/ParamMap.h"
 
 #include <cstddef>
 #include <cstdint>

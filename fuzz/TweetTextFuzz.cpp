@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "twitter/TweetText.h"
+#include "service/twitter/TweetText.h"
 
 #include <QString>
 

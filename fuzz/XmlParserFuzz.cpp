@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "twitter/XmlParser.h"
+#include "service/twitter/XmlParser.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "twitter/Icons.h"
+#include "service/Icons.h"
 
 // The icon cache starts and ends empty for one test.
 class CIconsCacheGuard

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Translations.h"
-#include "settings/Settings.h"
-#include "twitter/OAuth.h"
 #include "ScopedConfigHome.h"
+#include "service/twitter/OAuth.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 

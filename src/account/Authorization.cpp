@@ -2,13 +2,14 @@
 #include "account/Authorization.h"
 
 #include "platform/Texts.h"
+#include "platform/Utf8.h"
+#include "service/HttpClient.h"
+#include "service/twitter/AccountReader.h"
+#include "service/twitter/Endpoints.h"
+#include "service/twitter/OAuth.h"
+#include "service/twitter/ParamMap.h"
 #include "settings/Settings.h"
-#include "twitter/AccountReader.h"
 #include "settings/TokenStore.h"
-#include "twitter/Endpoints.h"
-#include "twitter/HttpClient.h"
-#include "twitter/OAuth.h"
-#include "twitter/ParamMap.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "twitter/AppConfig.h"
-#include "twitter/AppConfigStore.h"
+#include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
 
 #include <QString>
 #include <QUrl>

@@ -2,10 +2,10 @@
 #include "account/ServerChange.h"
 
 #include "account/Authorization.h"
+#include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
-#include "twitter/AppConfig.h"
-#include "twitter/AppConfigStore.h"
 
 ServerChange ChangeServer(
     CAppConfigStore &configs, const CAppConfig &config, const QString &confPath)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/SpriteBuilder.h"
-#include "display/WorkThread.h"
+#include "platform/WorkThread.h"
 
 #include <QImage>
 

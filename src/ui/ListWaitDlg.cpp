@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/ListWaitDlg.h"
 
-#include "display/StopState.h"
+#include "platform/StopState.h"
 #include "platform/Texts.h"
+#include "platform/Utf8.h"
+#include "service/HttpClient.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfigStore.h"
-#include "twitter/HttpClient.h"
 
 #include <utility>
 

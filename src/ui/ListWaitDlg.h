@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "twitter/ListReader.h"
+#include "service/twitter/ListReader.h"
 #include "ui/WaitDlg.h"
 
 #include <atomic>

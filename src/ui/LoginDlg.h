@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "twitter/StatusPopThread.h"
+#include "service/StatusPopThread.h"
 #include "ui/MessageDlg.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/BandRenderer.h"
-#include "display/WorkThread.h"
+#include "platform/WorkThread.h"
 
 #include <QImage>
 #include <QPointer>

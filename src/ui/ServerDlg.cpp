@@ -3,8 +3,8 @@
 
 #include "account/ServerChange.h"
 #include "platform/Texts.h"
-#include "twitter/AppConfig.h"
-#include "twitter/AppConfigStore.h"
+#include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
 #include "ui/DialogLayout.h"
 #include "ui/MessageBox.h"
 #include "ui/resource.h"

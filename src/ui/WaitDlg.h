@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "display/WorkThread.h"
+#include "platform/WorkThread.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfigStore.h"
 #include "ui/MessageBox.h"
 
 #include "DialogTest.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "account/ServerChange.h"
+#include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfig.h"
-#include "twitter/AppConfigStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
+#include "IconsCacheGuard.h"
 #include "integration/ApiSim.h"
 #include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
+#include "service/StatusPopThread.h"
+#include "service/twitter/OAuth.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfigStore.h"
-#include "twitter/OAuth.h"
-#include "twitter/StatusPopThread.h"
-#include "IconsCacheGuard.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
 #include "integration/SimConfig.h"
+#include "service/twitter/ListReader.h"
 #include "settings/Settings.h"
-#include "twitter/ListReader.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "integration/ApiSim.h"
-#include "twitter/XmlParser.h"
+#include "service/twitter/XmlParser.h"
 
 #include <QUrlQuery>
 

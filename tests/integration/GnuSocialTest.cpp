@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "IconsCacheGuard.h"
-#include "QtPrinters.h"
 #include "display/Tweets.h"
+#include "IconsCacheGuard.h"
 #include "integration/ApiSim.h"
 #include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
-#include "twitter/AppConfigStore.h"
-#include "twitter/StatusPopThread.h"
+#include "QtPrinters.h"
+#include "service/StatusPopThread.h"
+#include "settings/AppConfigStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "integration/ApiSim.h"
-#include "twitter/Endpoints.h"
-#include "twitter/HttpClient.h"
-#include "twitter/OAuth.h"
+#include "service/HttpClient.h"
+#include "service/twitter/Endpoints.h"
+#include "service/twitter/OAuth.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "integration/ApiSim.h"
-#include "twitter/HttpClient.h"
+#include "service/HttpClient.h"
 
 #include <QLoggingCategory>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "IconsCacheGuard.h"
 #include "integration/ApiSim.h"
-#include "twitter/Icons.h"
+#include "service/Icons.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display/Tweets.h"
-#include "twitter/StatusPopThread.h"
+#include "service/StatusPopThread.h"
 
 #include <QStringList>
 

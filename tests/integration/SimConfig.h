@@ -2,8 +2,8 @@
 #pragma once
 
 #include "integration/ApiSim.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfigStore.h"
 
 #include <QtGlobal>
 

@@ -2,12 +2,12 @@
 #include "account/Authorization.h"
 #include "account/ServerChange.h"
 #include "platform/Keyring.h"
+#include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
-#include "twitter/AppConfig.h"
-#include "twitter/AppConfigStore.h"
-#include "ui/LoginDlg.h"
 #include "TokenStoreFixture.h"
+#include "ui/LoginDlg.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

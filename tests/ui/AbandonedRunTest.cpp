@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "DialogTest.h"
 #include "display/NextSpriteThread.h"
 #include "display/Tweets.h"
-#include "twitter/AppConfigStore.h"
-#include "twitter/Icons.h"
-#include "twitter/StatusPopThread.h"
+#include "ModalDriver.h"
+#include "service/Icons.h"
+#include "service/StatusPopThread.h"
+#include "settings/AppConfigStore.h"
 #include "ui/AuthorizationWaitDlg.h"
 #include "ui/ListWaitDlg.h"
-#include "DialogTest.h"
-#include "ModalDriver.h"
 
 #include <QElapsedTimer>
 

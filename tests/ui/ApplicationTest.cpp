@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "twitter/AppConfigStore.h"
-#include "ui/Application.h"
 #include "ScopedEnvironment.h"
+#include "settings/AppConfigStore.h"
+#include "ui/Application.h"
 #include "ui/MessageDlg.h"
 
 #include <QByteArray>

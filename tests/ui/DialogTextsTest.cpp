@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include "DialogTest.h"
+#include "JapaneseText.h"
 #include "platform/Translations.h"
-#include "twitter/AppConfigStore.h"
+#include "ScopedConfigHome.h"
+#include "settings/AppConfigStore.h"
 #include "ui/AuthorizationWaitDlg.h"
 #include "ui/ListWaitDlg.h"
 #include "ui/LoginDlg.h"
 #include "ui/PinDlg.h"
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
-#include "DialogTest.h"
-#include "ScopedConfigHome.h"
-#include "JapaneseText.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "twitter/AppConfigStore.h"
+#include "DialogTest.h"
+#include "settings/AppConfigStore.h"
 #include "ui/ListWaitDlg.h"
 #include "ui/resource.h"
-#include "DialogTest.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -108,8 +108,9 @@ TEST(ListWaitDlgTest, ClosesOnceHoweverTheWorkerEnds)
         const bool gave = ending == Ending::Return || ending == Ending::NotifyTwice;
         EXPECT_EQ(dlg.IsFetched(), gave);
         ASSERT_EQ(dlg.GetLists().size(), gave ? 1 : 0);
-        if (gave)
+        if (gave) {
             EXPECT_EQ(dlg.GetLists().at(0).m_strName, QStringLiteral("友達"));
+        }
     }
 }
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "DialogTest.h"
 #include "display/Tweets.h"
 #include "platform/Translations.h"
+#include "ScopedConfigHome.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfigStore.h"
 #include "ui/LoginDlg.h"
 #include "ui/MessageBox.h"
 #include "ui/resource.h"
 #include "ui/ServerDlg.h"
-#include "DialogTest.h"
-#include "ScopedConfigHome.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "ui/ServerDlg.h"
 #include "DialogTest.h"
+#include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfig.h"
-#include "twitter/AppConfigStore.h"
 #include "ui/resource.h"
+#include "ui/ServerDlg.h"
 
 #include <QFile>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "DialogTest.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "twitter/AppConfigStore.h"
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
-#include "DialogTest.h"
 
 #include <QColorDialog>
 #include <QComboBox>

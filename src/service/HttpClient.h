@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Blocking HTTP GETs. Each call opens and closes its own connection, so any thread may call them.
+// The optional stop flag is the calling worker's; once it is set the request in flight is
+// abandoned within about 100 ms and the call fails.
+
+// A body larger than the limit of its kind fails instead of exhausting memory. The default fits
+// the small answers (tokens, the account); the kinds that are larger by nature pass their own.
+inline constexpr std::size_t FetchUrlMaxBytes = 64u * 1024;
+
+// Body as text: a zero byte cuts the piece it arrives in. True when a non-empty piece arrived;
+// false for a body larger than maxBytes.
+bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *stop = nullptr,
+              std::size_t maxBytes = FetchUrlMaxBytes);
+
+// The body as it came, zero bytes included. True when a non-empty piece arrived; false for a
+// body larger than maxBytes.
+bool FetchUrlData(const QString &url, QByteArray &output, std::size_t maxBytes,
+                  const std::atomic<bool> *stop = nullptr);
+
+// The URL with each byte a URL may not hold (space, control, non-ASCII, and "<>\^`{|}) escaped
+// as %XX from the path on; the scheme and host, '%' and everything else stay as they are. URLs
+// taken from answers (an icon's address with a raw space) are fetched this way.
+std::string EscapeUrl(std::string_view url);

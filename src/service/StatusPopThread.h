@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/WorkThread.h"
+
+#include <QMap>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CAppConfigStore;
+
+// The worker that feeds the display queue while polling is started: about once a minute it asks
+// each chosen timeline (home, mentions, the chosen lists, in that order) for the statuses newer
+// than the newest one it has queued.
+class CStatusPopThread : public CWorkThread
+{
+public:
+    // Calendar time in whole seconds, and a sleep; replaceable so the rhythm can be exercised
+    // without waiting for a real minute.
+    using Clock = std::function<std::int64_t()>;
+    using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+    // The since_id of each timeline, carried from one poll to the next.
+    struct CSinceIds
+    {
+        QString m_strHome;
+        QString m_strMention;
+        // List id -> since_id; an entry appears at a list's first poll and stays until reset.
+        QMap<QString, QString> m_mapLists;
+    };
+    // One round over the chosen timelines, on the poller thread; replaceable for the same reason.
+    // It writes sinceIds only through stop.Commit.
+    using Round = std::function<void(CStopState &stop, const CAppConfigStore &configs,
+                                     CSinceIds &sinceIds)>;
+
+    // configs outlives the poller, and any run Stop gave up on; each round takes its current
+    // configuration.
+    explicit CStatusPopThread(const CAppConfigStore &configs);
+    CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep,
+                     Round round = PollTimelines);
+    ~CStatusPopThread() override;
+
+    // Forgets every since_id, so each timeline starts over with its latest statuses. A run that
+    // Stop gave up on keeps the ones it had, and writes them no more.
+    void ResetSinceIds();
+
+    // The round of the real poller: home, mentions, the chosen lists, in that order.
+    static void PollTimelines(CStopState &stop, const CAppConfigStore &configs,
+                              CSinceIds &sinceIds);
+
+protected:
+    Job MakeJob() override;
+    // One round on the calling thread, with the since_ids of the next run; only while stopped.
+    void Poll();
+    // Only while stopped.
+    const CSinceIds &GetSinceIds() const { return *m_pSinceIds; }
+
+private:
+    const CAppConfigStore &m_configs;
+    const Clock m_clock;
+    const Sleeper m_sleep;
+    const Round m_fnRound;
+    // Held by each run too.
+    std::shared_ptr<CSinceIds> m_pSinceIds = std::make_shared<CSinceIds>();
+};
