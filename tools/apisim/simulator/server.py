@@ -14,8 +14,6 @@ from .faults import padded
 
 TEXT_TYPE = "text/plain; charset=utf-8"
 JSON_TYPE = "application/json; charset=utf-8"
-# What a replacing fault sends as its content type: every flavour today answers XML.
-FAULT_TYPE = "application/xml; charset=utf-8"
 
 
 class Server(ThreadingHTTPServer):
@@ -105,13 +103,13 @@ class Handler(BaseHTTPRequestHandler):
                 if kind == "garbage":
                     size = fault.get("bytes", 4096)
                     body = random.Random(size).randbytes(size)
-                    status, content_type = 200, FAULT_TYPE
+                    status, content_type = 200, self.server.flavour.CONTENT_TYPE
                 elif kind == "status":
                     status = fault.get("status", 500)
                     body = str(fault.get("body", "")).encode()
                     content_type = fault.get("content_type", TEXT_TYPE)
                 else:
-                    status, content_type, body = 200, FAULT_TYPE, b""
+                    status, content_type, body = 200, self.server.flavour.CONTENT_TYPE, b""
                 entry["status"] = status
                 self.send_body(status, content_type, body, close=True)
                 return

@@ -29,6 +29,8 @@ class TwitterFlavour:
     # paths add the version segment, the OAuth paths do not.
     API_PATH = ""
     VERSION_SEGMENT = "1"
+    # What the API answers in; also what a garbage or empty fault claims to be.
+    CONTENT_TYPE = XML_TYPE
 
     def __init__(self, store):
         self.store = store
