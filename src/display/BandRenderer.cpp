@@ -68,7 +68,7 @@ bool CBandRenderer::CreateFrame(int width, qreal devicePixelRatio)
     m_NextSprite.Discard();
     m_dStepCarry = 0;
     m_nShownLeft = m_nShownRight = 0;
-    return m_Dib.Create(width, GetBandHeight(), 32);
+    return m_Dib.Create(width, GetBandHeight());
 }
 
 void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,

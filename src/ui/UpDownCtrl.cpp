@@ -41,11 +41,6 @@ void CUpDownCtrl::SetRange(int lower, int upper)
     m_nPos = std::clamp(m_nPos, std::min(lower, upper), std::max(lower, upper));
 }
 
-int CUpDownCtrl::GetPos() const
-{
-    return m_nPos;
-}
-
 void CUpDownCtrl::SetPos(int pos)
 {
     m_nPos = std::clamp(pos, std::min(m_nLower, m_nUpper), std::max(m_nLower, m_nUpper));

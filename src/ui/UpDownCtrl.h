@@ -18,7 +18,6 @@ public:
     // Narrows buddy by this control's width and sits in the freed space.
     void SetBuddy(QLineEdit *buddy);
     void SetRange(int lower, int upper);
-    int GetPos() const;
     void SetPos(int pos);
 
 protected:

@@ -1,23 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Numbers of the dialog layouts, their controls, the tray menu and the application icon. Every
-// control's objectName is "id" followed by its number (see res/DialogLayout.h).
+// Numbers of the windows that are named, their controls and the tray menu's commands. Every
+// control's objectName is "id" followed by its number (see CDialogLayout::ObjectName in
+// DialogLayout.h).
 
-// Application icon
-inline constexpr int IDR_MAINFRAME = 128;
-
-// Dialog layouts
+// Windows
 inline constexpr int IDD_CORVANE_DIALOG = 102;
-inline constexpr int IDD_PIN_DIALOG = 129;
 inline constexpr int IDD_LOGIN_DIALOG = 130;
-inline constexpr int IDD_SETTING_DIALOG = 131;
-inline constexpr int IDD_LISTWAIT_DIALOG = 132;
-inline constexpr int IDD_MESSAGE_DIALOG = 133;
 inline constexpr int IDD_SERVER_DIALOG = 135;
 
-// Tray menu and its commands
-inline constexpr int IDR_TRAY_MENU = 134;
+// Tray menu's commands
 inline constexpr int ID_TRAY_SHOW = 32773;
 inline constexpr int ID_TRAY_EXIT = 32774;
 
@@ -35,13 +28,13 @@ inline constexpr int IDC_SCREEN_NAME = 1006;
 inline constexpr int IDC_AUTHORIZE = 1007;
 inline constexpr int IDC_SERVER = 1008;
 
-// PIN dialog (129)
+// PIN dialog
 inline constexpr int IDC_PASTE = 1000;
 inline constexpr int IDC_PIN = 1002;
 inline constexpr int IDC_AUTHORIZE_URL = 1009;
 inline constexpr int IDC_COPY = 1010;
 
-// Settings dialog (131)
+// Settings dialog
 inline constexpr int IDC_INSERT_COLOR = 1000;
 inline constexpr int IDC_TIMELINES = 1011;
 inline constexpr int IDC_VERT_POS = 1012;

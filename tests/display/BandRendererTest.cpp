@@ -411,7 +411,7 @@ TEST_P(BandRendererTest, EmptyBandIsPresentedOnceAndThenLeftAlone)
 TEST(BandPremultiplyTest, RoundsDownForEveryChannelAndAlpha)
 {
     CDibSection dib;
-    ASSERT_TRUE(dib.Create(256, 256, 32));
+    ASSERT_TRUE(dib.Create(256, 256));
     for (int a = 0; a < 256; ++a)
         for (int c = 0; c < 256; ++c) {
             auto *pixel = dib.GetBits() + a * dib.GetPitch() + c * 4;
