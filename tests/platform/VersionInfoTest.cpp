@@ -27,8 +27,8 @@ TEST(VersionInfoTest, ProgramCarriesItsOwnVersion)
 {
     CVersionInfo info;
     info.Load(QStringLiteral(CORVANE_EXECUTABLE));
-    EXPECT_EQ(info.GetFileVersion(), QStringLiteral("1.01"));
-    EXPECT_EQ(info.GetString(CVersionInfo::ProductVersion), QStringLiteral("1.01"));
+    EXPECT_EQ(info.GetFileVersion(), QStringLiteral(CORVANE_VERSION));
+    EXPECT_EQ(info.GetString(CVersionInfo::ProductVersion), QStringLiteral(CORVANE_VERSION));
 }
 
 TEST(VersionInfoTest, FirstTranslationChoosesTheTable)
