@@ -30,12 +30,17 @@ int main()
     settings.SetOAuthToken("1234567-token");
     settings.SetOAuthTokenSecret("secret");
     settings.SetScreenName("alice");
-    settings.m_listIds = QStringList { "1", "2", "3" };
+    {
+        CSettings::CTimelines timelines = settings.GetTimelines();
+        timelines.m_listIds = QStringList { "1", "2", "3" };
+        settings.SetTimelines(timelines);
+    }
     QString rules;
     for (int i = 0; i < 100; ++i)
-        rules += QStringLiteral("keyword%1=#%2\r\n").arg(i).arg(i * 1234 % 0xFFFFFF, 6, 16, QChar(u'0'));
-    settings.m_strKeywordColors = rules;
-    settings.ParseKeywordColors();
+        rules += QStringLiteral("keyword%1=#%2\r\n")
+                     .arg(i)
+                     .arg(i * 1234 % 0xFFFFFF, 6, 16, QChar(u'0'));
+    settings.SetKeywordColorsText(rules);
 
     constexpr int Saves = 20;
     auto start = Clock::now();
@@ -55,7 +60,7 @@ int main()
     QRgb sink = 0;
     start = Clock::now();
     for (int i = 0; i < Lookups; ++i)
-        sink ^= settings.GetKeywordColor(QStringLiteral("bob"), text);
+        sink ^= settings.GetKeywordColors().GetColor(QStringLiteral("bob"), text);
     std::printf("keyword_colour_lookup_100_rules: %.2f us\n", MicrosecondsSince(start, Lookups));
     return sink == 0x12345678 ? 1 : 0;
 }

@@ -93,11 +93,33 @@ CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point
     // One sleep to the frame's end rather than many 1-ms naps: the pace is the same with far
     // fewer wake-ups. An empty band only waits for the queue, so it looks less often.
     return std::max(frameStart + std::chrono::milliseconds(idle ? IdleFrameMs : FrameMs),
-                    now + std::chrono::milliseconds(1));
+        now + std::chrono::milliseconds(1));
+}
+
+void CBandRenderer::SetKeywordColors(CKeywordColors colors)
+{
+    std::lock_guard guard(m_PendingLock);
+    m_PendingColors = std::move(colors);
+}
+
+void CBandRenderer::TakeKeywordColors()
+{
+    std::optional<CKeywordColors> colors;
+    {
+        std::lock_guard guard(m_PendingLock);
+        colors.swap(m_PendingColors);
+    }
+    if (!colors)
+        return;
+    m_Builder.SetKeywordColorLookup(
+        [colors = std::move(*colors)](
+            const QString &name, const QString &text) { return colors.GetColor(name, text); });
+    m_NextSprite.SetBuilder(m_Builder);
 }
 
 bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
 {
+    TakeKeywordColors();
     const int width = m_Dib.GetWidth();
     if (m_Dib.IsEmpty())
         return false;

@@ -3,6 +3,7 @@
 
 #include "display/AutoDeletePtrList.h"
 #include "display/DibSection.h"
+#include "display/KeywordColors.h"
 #include "display/NextSpriteThread.h"
 #include "display/SpriteBuilder.h"
 
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 // The scrolling band without its window: sprites, the frame they are composed into, and the loop
 // that moves them. Everything here runs on the render thread once the loop has started; sprites
@@ -62,6 +65,9 @@ public:
     qreal GetDevicePixelRatio() const { return m_Builder.GetDevicePixelRatio(); }
     // Fonts, measures and colours of the sprites; set up before Run.
     CSpriteBuilder &GetSpriteBuilder() { return m_Builder; }
+    // From any thread, also while Run runs: the next frame hands the rules to the sprite builds,
+    // and a sprite built with the old ones but not yet on the band is built again.
+    void SetKeywordColors(CKeywordColors colors);
     const CSpriteBuilder &GetSpriteBuilder() const { return m_Builder; }
 
     // Paces frames until stop is set: at least FrameMs from the start of one frame to the next
@@ -87,12 +93,17 @@ public:
 private:
     // Whole device pixels to move this frame: Step scaled, a fraction carried to the next one.
     int NextStep();
+    // Takes the rules SetKeywordColors left for the render thread.
+    void TakeKeywordColors();
     void Compose(int left, int right);
 
     CDibSection m_Dib;
     CAutoDeletePtrList<CSprite> m_Sprites;
     CSpriteBuilder m_Builder;
     CNextSpriteThread m_NextSprite;
+    // Rules handed over by SetKeywordColors, not yet taken by a frame.
+    std::mutex m_PendingLock;
+    std::optional<CKeywordColors> m_PendingColors;
     double m_dStepCarry = 0;
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;

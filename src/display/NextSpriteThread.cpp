@@ -19,7 +19,7 @@ std::unique_ptr<QImage> CNextSpriteThread::Take(bool takeAny)
     if (head == 0)
         return nullptr;
     if (!IsRunning())
-        BuildHead(nullptr, m_queue, m_builder, *m_pHandOver);
+        BuildHead(nullptr, m_queue, &m_builder, *m_pHandOver);
     CHandOver &handOver = *m_pHandOver;
     std::lock_guard guard(handOver.lock);
     if (handOver.readySerial != head) {
@@ -56,15 +56,25 @@ void CNextSpriteThread::Discard()
     m_pHandOver->readySerial = 0;
 }
 
+void CNextSpriteThread::SetBuilder(const CSpriteBuilder &builder)
+{
+    auto copy = std::make_shared<const CSpriteBuilder>(builder);
+    std::lock_guard guard(m_pHandOver->lock);
+    m_pHandOver->builder = std::move(copy);
+    m_pHandOver->ready.reset();
+    m_pHandOver->readySerial = 0;
+}
+
 CWorkThread::Job CNextSpriteThread::MakeJob()
 {
-    return [&queue = m_queue, builder = m_builder, handOver = m_pHandOver](CStopState &stop) {
+    SetBuilder(m_builder);
+    return [&queue = m_queue, handOver = m_pHandOver](CStopState &stop) {
         for (;;) {
             {
                 std::unique_lock guard(handOver->lock);
                 handOver->wake.wait(guard, [&] { return handOver->wanted || stop.IsSet(); });
             }
-            BuildHead(&stop, queue, builder, *handOver);
+            BuildHead(&stop, queue, nullptr, *handOver);
             // A tweet pushed to the front meanwhile is the next one to build.
             const bool running = stop.Commit([&] {
                 std::lock_guard guard(handOver->lock);
@@ -77,22 +87,27 @@ CWorkThread::Job CNextSpriteThread::MakeJob()
     };
 }
 
-void CNextSpriteThread::BuildHead(CStopState *stop, CTweets &queue, const CSpriteBuilder &builder,
-                                  CHandOver &handOver)
+void CNextSpriteThread::BuildHead(
+    CStopState *stop, CTweets &queue, const CSpriteBuilder *builder, CHandOver &handOver)
 {
     if (stop != nullptr && stop->IsSet())
         return;
     const std::optional<CTweet> head = queue.CopyHead();
     if (!head)
         return;
+    std::shared_ptr<const CSpriteBuilder> runBuilder;
     {
         std::lock_guard guard(handOver.lock);
         if (handOver.readySerial == head->m_nSerial)
             return;
+        runBuilder = handOver.builder;
     }
-    std::unique_ptr<QImage> sprite = builder.Build(*head);
+    std::unique_ptr<QImage> sprite = (builder != nullptr ? *builder : *runBuilder).Build(*head);
     const auto hand = [&] {
         std::lock_guard guard(handOver.lock);
+        // Built with rules or fonts the band has replaced meanwhile.
+        if (builder == nullptr && handOver.builder != runBuilder)
+            return;
         handOver.ready = std::move(sprite);
         handOver.readySerial = head->m_nSerial;
     };

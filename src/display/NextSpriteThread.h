@@ -17,8 +17,8 @@ class CTweets;
 class CNextSpriteThread : public CWorkThread
 {
 public:
-    // queue outlives every run. Each run builds with a copy of builder taken at Start, so a
-    // change to it reaches the runs started after.
+    // queue outlives every run. A run builds with a copy of builder taken at Start, or the one
+    // SetBuilder gave since, so the band may change its own at once.
     CNextSpriteThread(CTweets &queue, const CSpriteBuilder &builder);
     ~CNextSpriteThread() override;
 
@@ -30,6 +30,9 @@ public:
     bool IsBuilding();
     // Forgets a sprite built with settings that have changed since.
     void Discard();
+    // The running thread's next builds use a copy of builder; a sprite built or being built with
+    // the one before is dropped.
+    void SetBuilder(const CSpriteBuilder &builder);
 
 protected:
     Job MakeJob() override;
@@ -47,13 +50,16 @@ private:
         // The sprite of the tweet with serial readySerial, or 0 for none.
         std::unique_ptr<QImage> ready;
         quint64 readySerial = 0;
+        // What the thread builds with: replaced whole, never changed in place.
+        std::shared_ptr<const CSpriteBuilder> builder;
     };
 
     // Wakes the thread to build the head's sprite; with the hand-over's lock held.
     void Want();
-    // stop is the run's, or null when building on the band's own thread.
-    static void BuildHead(CStopState *stop, CTweets &queue, const CSpriteBuilder &builder,
-                          CHandOver &handOver);
+    // stop is the run's, or null when building on the band's own thread with builder. A run
+    // builds with the hand-over's builder.
+    static void BuildHead(
+        CStopState *stop, CTweets &queue, const CSpriteBuilder *builder, CHandOver &handOver);
 
     CTweets &m_queue;
     const CSpriteBuilder &m_builder;

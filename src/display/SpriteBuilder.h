@@ -38,7 +38,8 @@ public:
     int Scaled(int pixels) const;
     // Sprites wider than this (0: no limit) have their lines cut short with an ellipsis.
     void SetMaxWidth(int pixels) { m_nMaxWidth = pixels; }
-    // The owner tells which colour a tweet's text takes; without it every text is white.
+    // The owner tells which colour a tweet's text takes; without it every text is white. Called
+    // on the sprite thread, so it holds what it uses (the band gives it the rules by value).
     void SetKeywordColorLookup(KeywordColorLookup lookup);
 
     int GetNameHeight() const { return Scaled(m_nNameHeight); }

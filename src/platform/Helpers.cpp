@@ -114,17 +114,6 @@ QStringList SplitLines(const QString &text)
         .split(u'\n');
 }
 
-bool IsSameStringArray(const QStringList &a, const QStringList &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 bool ReplaceFile(const QString &path, const QByteArray &bytes)
 {
     // A user who keeps the file in a dotfiles folder links to it: renaming over the link would

@@ -22,9 +22,6 @@ void SplitString(QStringList &result, const QString &text, const QString &separa
 // them. An empty text gives no lines; a trailing break a last empty line.
 QStringList SplitLines(const QString &text);
 
-// Same count and the same elements in the same order, compared exactly.
-bool IsSameStringArray(const QStringList &a, const QStringList &b);
-
 // Writes bytes to a temporary file beside path (mode 0600), syncs it and renames it over path, so
 // a reader sees the old file or the new one, never a half-written one. When path is a symbolic
 // link the file it names is replaced and the link stays. False leaves path as it was.

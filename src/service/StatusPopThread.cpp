@@ -118,9 +118,10 @@ void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &co
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
-        home = settings.m_bHome;
-        mention = settings.m_bMention;
-        listIds = settings.m_listIds;
+        const CSettings::CTimelines timelines = settings.GetTimelines();
+        home = timelines.m_bHome;
+        mention = timelines.m_bMention;
+        listIds = timelines.m_listIds;
         token = WideToUtf8(settings.GetOAuthToken());
         tokenSecret = WideToUtf8(settings.GetOAuthTokenSecret());
         screenName = WideToUtf8(settings.GetScreenName());

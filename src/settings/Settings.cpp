@@ -2,11 +2,9 @@
 #include "settings/Settings.h"
 
 #include "platform/Helpers.h"
-#include "platform/IntegerReader.h"
 #include "platform/PrivateProfile.h"
 #include "platform/Sealer.h"
 #include "platform/UserFolders.h"
-#include "platform/WideCType.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +22,7 @@ const QString OptionSection = QStringLiteral("Option");
 const QString TokenKey = QStringLiteral("OAuthToken");
 const QString TokenSecretKey = QStringLiteral("OAuthTokenSecret");
 
-// Two characters read as the standard string-to-long conversion in base 16 reads them.
-long HexPair(const QString &pair)
-{
-    return static_cast<long>(ReadInteger(pair, 16, IsWideSpace, 0xFFFF).m_nValue);
-}
-
-}
+} // namespace
 
 namespace {
 
@@ -79,15 +71,11 @@ CSettings::CSettings(const QString &iniPath)
     Serialize(false);
 }
 
-void CSettings::lock()
-{
-    m_lock.lock();
-}
+CSettings::~CSettings() = default;
 
-void CSettings::unlock()
-{
-    m_lock.unlock();
-}
+void CSettings::lock() { m_lock.lock(); }
+
+void CSettings::unlock() { m_lock.unlock(); }
 
 bool CSettings::WriteToken()
 {
@@ -97,8 +85,8 @@ bool CSettings::WriteToken()
         return plain.isEmpty() || m_bTokenInKeyring ? std::optional<QString>(QString())
                                                     : sealer.Seal(plain);
     };
-    const std::optional<QString> token = sealedOrEmpty(m_strOAuthToken);
-    const std::optional<QString> secret = sealedOrEmpty(m_strOAuthTokenSecret);
+    const std::optional<QString> token = sealedOrEmpty(m_values.m_strOAuthToken);
+    const std::optional<QString> secret = sealedOrEmpty(m_values.m_strOAuthTokenSecret);
     // The plain values never reach the file, and an old sealed pair never stays beside the new
     // screen name.
     const bool sealed = token && secret;
@@ -123,8 +111,8 @@ void CSettings::ReadToken()
         value = opened.value_or(QString());
         m_bStoredTokenUnreadable = m_bStoredTokenUnreadable || !opened;
     };
-    read(TokenKey, m_strOAuthToken);
-    read(TokenSecretKey, m_strOAuthTokenSecret);
+    read(TokenKey, m_values.m_strOAuthToken);
+    read(TokenSecretKey, m_values.m_strOAuthTokenSecret);
 }
 
 void CSettings::ExchangeFlag(bool save, const QString &section, const QString &key, bool &value)
@@ -137,6 +125,17 @@ void CSettings::ExchangeFlag(bool save, const QString &section, const QString &k
 
 CSettings::SaveResult CSettings::Serialize(bool save)
 {
+    SaveResult result = SaveResult::Saved;
+    {
+        std::lock_guard guard(m_lock);
+        result = Exchange(save);
+    }
+    AnnounceChanges();
+    return result;
+}
+
+CSettings::SaveResult CSettings::Exchange(bool save)
+{
     bool tokenSealed = true;
     if (save) {
         m_iniFile.HoldWrites();
@@ -144,8 +143,8 @@ CSettings::SaveResult CSettings::Serialize(bool save)
     } else {
         ReadToken();
     }
-    m_iniFile.ExchangeString(save, AccountSection, QStringLiteral("ScreenName"), m_strScreenName,
-                             false);
+    m_iniFile.ExchangeString(
+        save, AccountSection, QStringLiteral("ScreenName"), m_values.m_strScreenName, false);
     const QString forgottenKey = QStringLiteral("ForgottenInKeyring");
     const QString forgotten = m_iniFile.GetString(AccountSection, forgottenKey, QString(), false);
     // The key appears only once something is forgotten, so the file keeps its usual keys.
@@ -155,30 +154,33 @@ CSettings::SaveResult CSettings::Serialize(bool save)
         m_iniFile.WriteString(AccountSection, forgottenKey, m_forgottenKeyringEntries.join(u','),
                               false);
 
-    ExchangeFlag(save, TimelineSection, QStringLiteral("Home"), m_bHome);
-    ExchangeFlag(save, TimelineSection, QStringLiteral("Mention"), m_bMention);
+    CTimelines &timelines = m_values.m_timelines;
+    ExchangeFlag(save, TimelineSection, QStringLiteral("Home"), timelines.m_bHome);
+    ExchangeFlag(save, TimelineSection, QStringLiteral("Mention"), timelines.m_bMention);
     const QString listIdsKey = QStringLiteral("ListIds");
     if (save)
-        m_iniFile.WriteString(TimelineSection, listIdsKey, m_listIds.join(u','), false);
+        m_iniFile.WriteString(TimelineSection, listIdsKey, timelines.m_listIds.join(u','), false);
     else
-        SplitString(m_listIds, m_iniFile.GetString(TimelineSection, listIdsKey, QString(), false),
-                    QStringLiteral(","), true);
+        SplitString(timelines.m_listIds,
+            m_iniFile.GetString(TimelineSection, listIdsKey, QString(), false), QStringLiteral(","),
+            true);
 
     const QString vertPosKey = QStringLiteral("VertPos");
     if (save) {
-        m_iniFile.WriteInt(OptionSection, vertPosKey, m_nVertPos);
+        m_iniFile.WriteInt(OptionSection, vertPosKey, m_values.m_nVertPos);
     } else {
         // A hand-edited value far out of range would overflow the band's position arithmetic.
-        m_nVertPos = std::clamp(
-            GetPrivateProfileInt(OptionSection, vertPosKey, m_nVertPos, m_iniFile.GetPath()),
+        m_values.m_nVertPos = std::clamp(GetPrivateProfileInt(OptionSection, vertPosKey,
+                                             m_values.m_nVertPos, m_iniFile.GetPath()),
             VertPosMin, VertPosMax);
     }
-    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("KeywordColors"),
-                             m_strKeywordColors, true);
-    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("Screen"), m_strScreen, false);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("KeywordColors"), m_values.m_strKeywordColors, true);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("Screen"), m_values.m_strScreen, false);
 
     if (!save) {
-        ParseKeywordColors();
+        m_keywordColors = CKeywordColors::Parse(m_values.m_strKeywordColors);
         return SaveResult::Saved;
     }
     if (!m_iniFile.CommitWrites())
@@ -188,40 +190,124 @@ CSettings::SaveResult CSettings::Serialize(bool save)
     return tokenSealed ? SaveResult::Saved : SaveResult::TokenNotSealed;
 }
 
-void CSettings::ParseKeywordColors()
+CSettings::Changes CSettings::Compare(const CValues &a, const CValues &b)
 {
-    m_keywordColors.clear();
-    for (const QString &line : SplitLines(m_strKeywordColors)) {
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0)
-            continue;
-        QRgb colour = 0;
-        ParseColor(line.mid(equals + 1), colour);
-        m_keywordColors.push_back({ line.left(equals), 0xFF000000 | (colour & 0x00FFFFFF) });
-    }
+    Changes changes;
+    changes.setFlag(Change::Account,
+        a.m_strOAuthToken != b.m_strOAuthToken || a.m_strOAuthTokenSecret != b.m_strOAuthTokenSecret
+            || a.m_strScreenName != b.m_strScreenName);
+    changes.setFlag(Change::Timelines, a.m_timelines != b.m_timelines);
+    changes.setFlag(Change::VertPos, a.m_nVertPos != b.m_nVertPos);
+    changes.setFlag(Change::Screen, a.m_strScreen != b.m_strScreen);
+    changes.setFlag(Change::KeywordColors, a.m_strKeywordColors != b.m_strKeywordColors);
+    return changes;
 }
 
-QRgb CSettings::GetKeywordColor(const QString &name, const QString &text)
+void CSettings::AnnounceChanges()
+{
+    Changes changes;
+    {
+        std::lock_guard guard(m_lock);
+        changes = Compare(m_announced, m_values);
+        m_announced = m_values;
+    }
+    if (changes)
+        emit Changed(changes);
+}
+
+QString CSettings::GetOAuthToken() const
 {
     std::lock_guard guard(m_lock);
-    for (const CKeywordColor &rule : m_keywordColors) {
-        if (name.contains(rule.m_strKeyword) || text.contains(rule.m_strKeyword))
-            return rule.m_color;
-    }
-    return 0xFFFFFFFF;
+    return m_values.m_strOAuthToken;
+}
+
+QString CSettings::GetOAuthTokenSecret() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_strOAuthTokenSecret;
+}
+
+QString CSettings::GetScreenName() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_strScreenName;
+}
+
+void CSettings::SetOAuthToken(const QString &token)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_strOAuthToken = token;
+}
+
+void CSettings::SetOAuthTokenSecret(const QString &secret)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_strOAuthTokenSecret = secret;
+}
+
+void CSettings::SetScreenName(const QString &name)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_strScreenName = name;
+}
+
+CSettings::CTimelines CSettings::GetTimelines() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_timelines;
+}
+
+void CSettings::SetTimelines(const CTimelines &timelines)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_timelines = timelines;
 }
 
 bool CSettings::ContainsListId(const QString &id) const
 {
-    return m_listIds.contains(id);
+    std::lock_guard guard(m_lock);
+    return m_values.m_timelines.m_listIds.contains(id);
 }
 
-void ParseColor(const QString &colourText, QRgb &colour)
+int CSettings::GetVertPos() const
 {
-    if (colourText.size() < 7 || colourText[0] != u'#')
-        return;
-    const QRgb red = static_cast<QRgb>(HexPair(colourText.mid(1, 2))) & 0xFF;
-    const QRgb green = static_cast<QRgb>(HexPair(colourText.mid(3, 2))) & 0xFF;
-    const QRgb blue = static_cast<QRgb>(HexPair(colourText.mid(5, 2))) & 0xFF;
-    colour = (colour & 0xFF000000) | (red << 16) | (green << 8) | blue;
+    std::lock_guard guard(m_lock);
+    return m_values.m_nVertPos;
+}
+
+void CSettings::SetVertPos(int percent)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_nVertPos = std::clamp(percent, VertPosMin, VertPosMax);
+}
+
+QString CSettings::GetScreen() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_strScreen;
+}
+
+void CSettings::SetScreen(const QString &name)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_strScreen = name;
+}
+
+QString CSettings::GetKeywordColorsText() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_strKeywordColors;
+}
+
+void CSettings::SetKeywordColorsText(const QString &lines)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_strKeywordColors = lines;
+    m_keywordColors = CKeywordColors::Parse(lines);
+}
+
+CKeywordColors CSettings::GetKeywordColors() const
+{
+    std::lock_guard guard(m_lock);
+    return m_keywordColors;
 }

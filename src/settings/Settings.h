@@ -1,25 +1,46 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "display/KeywordColors.h"
 #include "settings/IniFile.h"
 
-#include <QRgb>
+#include <QFlags>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <mutex>
-#include <vector>
 
-// The program's one settings object, loaded from the user's Setting.ini (DefaultPath). It is its
-// own recursive lock: threads that read it while the user may change it hold
-// std::lock_guard guard(CSettings::GetInstance()).
-class CSettings
+// The program's one settings object, loaded from the user's Setting.ini (DefaultPath). Every
+// value is read and written through its accessors, from any thread. After a save or a reload it
+// announces which values changed (Changed), so whoever shows or uses a value follows it without
+// being told by whoever changed it. It is its own recursive lock: a thread that reads several
+// values that must belong together holds std::lock_guard guard(CSettings::GetInstance()).
+class CSettings : public QObject
 {
+    Q_OBJECT
+
 public:
-    struct CKeywordColor
+    // What an announcement names as changed.
+    enum class Change {
+        // The token pair or the account's name.
+        Account = 0x01,
+        // Home, mentions or the chosen lists.
+        Timelines = 0x02,
+        VertPos = 0x04,
+        Screen = 0x08,
+        KeywordColors = 0x10,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+
+    // The timelines the poller follows.
+    struct CTimelines
     {
-        QString m_strKeyword;
-        QRgb m_color = 0xFF000000;
+        bool m_bHome = true;
+        bool m_bMention = false;
+        QStringList m_listIds;
+        bool operator==(const CTimelines &) const = default;
     };
 
     // What a save stored.
@@ -44,29 +65,45 @@ public:
 
     // Binds to iniPath and loads from it; nothing is written until Serialize(true).
     explicit CSettings(const QString &iniPath);
-    CSettings(const CSettings &) = delete;
-    CSettings &operator=(const CSettings &) = delete;
+    ~CSettings() override;
 
     void lock();
     void unlock();
 
-    // Loads (false) or saves (true) every key; a load gives Saved. A save replaces the file in one
-    // step, so it never holds one account's token beside another's secret or name. The token and
-    // the secret are written sealed, never in plain text.
+    // Loads (false) or saves (true) every key, then announces what changed; a load gives Saved.
+    // A save replaces the file in one step, so it never holds one account's token beside another's
+    // secret or name. The token and the secret are written sealed, never in plain text. The
+    // values set stay in use for this run whatever a save stored.
     SaveResult Serialize(bool save);
+    // Announces the values that changed since the last announcement, on the calling thread,
+    // after the lock is released; for values set from elsewhere than the file (the keyring).
+    void AnnounceChanges();
 
-    QString GetOAuthToken() const { return m_strOAuthToken; }
-    QString GetOAuthTokenSecret() const { return m_strOAuthTokenSecret; }
-    QString GetScreenName() const { return m_strScreenName; }
-    void SetOAuthToken(const QString &token) { m_strOAuthToken = token; }
-    void SetOAuthTokenSecret(const QString &secret) { m_strOAuthTokenSecret = secret; }
-    void SetScreenName(const QString &name) { m_strScreenName = name; }
+    QString GetOAuthToken() const;
+    QString GetOAuthTokenSecret() const;
+    QString GetScreenName() const;
+    void SetOAuthToken(const QString &token);
+    void SetOAuthTokenSecret(const QString &secret);
+    void SetScreenName(const QString &name);
 
-    // Rebuilds m_keywordColors from the "keyword=#RRGGBB" lines of m_strKeywordColors.
-    void ParseKeywordColors();
-    // The colour of the first rule whose keyword occurs in name or text, else opaque white.
-    QRgb GetKeywordColor(const QString &name, const QString &text);
+    CTimelines GetTimelines() const;
+    void SetTimelines(const CTimelines &timelines);
     bool ContainsListId(const QString &id) const;
+
+    // The band's position in percent of the free height, and its range.
+    static constexpr int VertPosMin = 0;
+    static constexpr int VertPosMax = 100;
+    int GetVertPos() const;
+    // Kept within VertPosMin..VertPosMax.
+    void SetVertPos(int percent);
+    // The screen the band goes on, by its name; empty for the primary screen.
+    QString GetScreen() const;
+    void SetScreen(const QString &name);
+    // The "keyword=#RRGGBB" lines as the user wrote them, and the rules they make.
+    QString GetKeywordColorsText() const;
+    void SetKeywordColorsText(const QString &lines);
+    CKeywordColors GetKeywordColors() const;
+
     // The file holds a sealed token or secret that the last load could not open (sealed on
     // another machine or under a lost key); cleared by the next save that reaches the file.
     bool IsStoredTokenUnreadable() const { return m_bStoredTokenUnreadable; }
@@ -91,29 +128,37 @@ public:
         m_forgottenKeyringEntries = entries;
     }
 
-    // The band's position in percent of the free height, and its range.
-    static constexpr int VertPosMin = 0;
-    static constexpr int VertPosMax = 100;
-    int m_nVertPos = 50;
-    // The screen the band goes on, by its name; empty for the primary screen.
-    QString m_strScreen;
-    QString m_strKeywordColors;
-    bool m_bHome = true;
-    bool m_bMention = false;
-    QStringList m_listIds;
-    std::vector<CKeywordColor> m_keywordColors;
+signals:
+    void Changed(CSettings::Changes changes);
 
 private:
+    // What announcements compare.
+    struct CValues
+    {
+        QString m_strOAuthToken;
+        QString m_strOAuthTokenSecret;
+        QString m_strScreenName;
+        CTimelines m_timelines;
+        int m_nVertPos = 50;
+        QString m_strScreen;
+        QString m_strKeywordColors;
+    };
+    // The values of a that differ in b.
+    static Changes Compare(const CValues &a, const CValues &b);
+
+    // Serialize under the lock, without the announcement.
+    SaveResult Exchange(bool save);
     // Both sealed, or both keys empty when either cannot be sealed; false then.
     bool WriteToken();
     void ReadToken();
     void ExchangeFlag(bool save, const QString &section, const QString &key, bool &value);
 
-    std::recursive_mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     CIniFile m_iniFile;
-    QString m_strOAuthToken;
-    QString m_strOAuthTokenSecret;
-    QString m_strScreenName;
+    CValues m_values;
+    // As last announced.
+    CValues m_announced;
+    CKeywordColors m_keywordColors;
     bool m_bStoredTokenUnreadable = false;
     bool m_bStoredTokenPlain = false;
     bool m_bTokenInKeyring = false;
@@ -121,6 +166,4 @@ private:
     QStringList m_forgottenKeyringEntries;
 };
 
-// Reads "#RRGGBB" into the red, green and blue bytes of colour, leaving its alpha as it was; a
-// text that is too short or lacks the '#' leaves colour unchanged.
-void ParseColor(const QString &colourText, QRgb &colour);
+Q_DECLARE_OPERATORS_FOR_FLAGS(CSettings::Changes)

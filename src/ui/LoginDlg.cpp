@@ -30,8 +30,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <mutex>
-
 namespace {
 
 // Queued system messages may outlive the window that queued them (tests open several control
@@ -132,9 +130,9 @@ void CLoginDlg::OnInitDialog()
     if (parentWidget() != nullptr)
         m_MessageDlg.setParent(parentWidget(), m_MessageDlg.windowFlags());
     CSettings &settings = CSettings::GetInstance();
-    m_MessageDlg.SetScreenName(settings.m_strScreen);
+    m_MessageDlg.SetScreenName(settings.GetScreen());
     m_MessageDlg.Create();
-    m_MessageDlg.SetVertPos(settings.m_nVertPos);
+    m_MessageDlg.SetVertPos(settings.GetVertPos());
 
     if (const QScreen *screen = this->screen()) {
         QRect frame = rect();
@@ -241,30 +239,13 @@ void CLoginDlg::OnSetting()
 {
     CSettingDlg dlg(this);
     CSettings &settings = CSettings::GetInstance();
-    bool home = false;
-    bool mention = false;
-    QStringList listIds;
-    {
-        std::lock_guard guard(settings);
-        home = settings.m_bHome;
-        mention = settings.m_bMention;
-        listIds = settings.m_listIds;
-    }
+    const CSettings::CTimelines timelines = settings.GetTimelines();
     if (dlg.exec() != QDialog::Accepted)
         return;
 
-    bool changed = false;
-    int vertPos = 0;
-    QString screen;
-    {
-        std::lock_guard guard(settings);
-        vertPos = settings.m_nVertPos;
-        screen = settings.m_strScreen;
-        changed = settings.m_bHome != home || settings.m_bMention != mention ||
-                  !IsSameStringArray(settings.m_listIds, listIds);
-    }
-    m_MessageDlg.SetScreenName(screen);
-    m_MessageDlg.SetVertPos(vertPos);
+    const bool changed = settings.GetTimelines() != timelines;
+    m_MessageDlg.SetScreenName(settings.GetScreen());
+    m_MessageDlg.SetVertPos(settings.GetVertPos());
     if (changed) {
         if (m_bPolling) {
             m_StatusPopThread.Stop();

@@ -18,10 +18,12 @@ CMessageDlg::CMessageDlg()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_Renderer.GetSpriteBuilder().SetKeywordColorLookup(
-        [](const QString &name, const QString &text) {
-            return CSettings::GetInstance().GetKeywordColor(name, text);
-        });
+    CSettings &settings = CSettings::GetInstance();
+    m_Renderer.SetKeywordColors(settings.GetKeywordColors());
+    connect(&settings, &CSettings::Changed, this, [this](CSettings::Changes changes) {
+        if (changes.testFlag(CSettings::Change::KeywordColors))
+            m_Renderer.SetKeywordColors(CSettings::GetInstance().GetKeywordColors());
+    });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // A reparenting window manager would frame the band with a full input shape and
         // swallow the clicks; override-redirect keeps Qt's empty input shape.

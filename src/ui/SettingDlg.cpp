@@ -92,9 +92,9 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &CSettingDlg::reject);
 
     const CSettings &settings = CSettings::GetInstance();
-    m_nVertPos = settings.m_nVertPos;
-    m_strKeywordColors = settings.m_strKeywordColors;
-    m_strScreen = settings.m_strScreen;
+    m_nVertPos = settings.GetVertPos();
+    m_strKeywordColors = settings.GetKeywordColorsText();
+    m_strScreen = settings.GetScreen();
 }
 
 void CSettingDlg::showEvent(QShowEvent *event)
@@ -122,11 +122,12 @@ void CSettingDlg::FillTimelines()
     const bool fetched = wait.exec() == QDialog::Accepted && wait.IsFetched();
 
     const CSettings &settings = CSettings::GetInstance();
-    AddItem(TypeHome, QString(), LoadText(TextId::HomeTimeline), settings.m_bHome);
-    AddItem(TypeMention, QString(), LoadText(TextId::MentionsTimeline), settings.m_bMention);
+    const CSettings::CTimelines timelines = settings.GetTimelines();
+    AddItem(TypeHome, QString(), LoadText(TextId::HomeTimeline), timelines.m_bHome);
+    AddItem(TypeMention, QString(), LoadText(TextId::MentionsTimeline), timelines.m_bMention);
     if (!fetched) {
         // The user could not see these lists, so could not have meant to drop them.
-        m_hiddenListIds = settings.m_listIds;
+        m_hiddenListIds = timelines.m_listIds;
         return;
     }
     for (const CListWaitDlg::CItem &item : wait.GetLists())
@@ -202,30 +203,32 @@ void CSettingDlg::OnOK()
         return;
     }
 
+    CSettings::CTimelines timelines;
+    timelines.m_bHome = false;
+    timelines.m_listIds = m_hiddenListIds;
+    for (int i = 0; i < m_list->count() && i < m_items.size(); ++i) {
+        if (m_list->item(i)->checkState() == Qt::Unchecked)
+            continue;
+        const CTLItem &item = m_items.at(i);
+        if (item.m_nType == TypeHome)
+            timelines.m_bHome = true;
+        else if (item.m_nType == TypeMention)
+            timelines.m_bMention = true;
+        else if (item.m_nType == TypeList)
+            timelines.m_listIds.append(item.m_strId);
+    }
+    CSettings &settings = CSettings::GetInstance();
     CSettings::SaveResult saved = CSettings::SaveResult::Saved;
     {
-        CSettings &settings = CSettings::GetInstance();
+        // One set of values: the poller never sees half of them.
         std::lock_guard guard(settings);
-        settings.m_bHome = false;
-        settings.m_bMention = false;
-        settings.m_listIds = m_hiddenListIds;
-        for (int i = 0; i < m_list->count() && i < m_items.size(); ++i) {
-            if (m_list->item(i)->checkState() == Qt::Unchecked)
-                continue;
-            const CTLItem &item = m_items.at(i);
-            if (item.m_nType == TypeHome)
-                settings.m_bHome = true;
-            else if (item.m_nType == TypeMention)
-                settings.m_bMention = true;
-            else if (item.m_nType == TypeList)
-                settings.m_listIds.append(item.m_strId);
-        }
-        settings.m_nVertPos = m_nVertPos;
-        settings.m_strKeywordColors = m_strKeywordColors;
-        settings.m_strScreen = m_strScreen;
-        settings.ParseKeywordColors();
-        saved = settings.Serialize(true);
+        settings.SetTimelines(timelines);
+        settings.SetVertPos(m_nVertPos);
+        settings.SetKeywordColorsText(m_strKeywordColors);
+        settings.SetScreen(m_strScreen);
     }
+    // Announces the change to whoever follows these values.
+    saved = settings.Serialize(true);
     // A file that cannot be written keeps what it held, token included; a token that cannot be
     // sealed is gone at the next start, which the user must know.
     if (saved == CSettings::SaveResult::TokenNotSealed)

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "display/BandRenderer.h"
 #include "display/Tweets.h"
-#include "settings/Settings.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -301,14 +299,9 @@ TEST_P(BandRendererTest, LinesAreOutlinedAndFilledWithTheirColours)
         { "keyword in text", "hana", "ＷＷＷ match", Keyword },
         { "keyword only in name", "match", "ＷＷＷ plain", Keyword },
     };
-    QTemporaryDir folder;
-    CSettings settings(folder.filePath("Setting.ini"));
-    settings.m_strKeywordColors = "match=#20C040";
-    settings.ParseKeywordColors();
-    renderer.GetSpriteBuilder().SetKeywordColorLookup(
-        [&settings](const QString &name, const QString &text) {
-            return settings.GetKeywordColor(name, text);
-        });
+    // Handed over as the settings' owner does, taken by the next frame.
+    renderer.SetKeywordColors(CKeywordColors::Parse("match=#20C040"));
+    renderer.RunFrame(true, presenter);
     const int nameBottom = Scaled(3) + renderer.GetSpriteBuilder().GetNameHeight();
     const int textLeft = Scaled(54);
     // Fill and rim grow with the square of the ratio.

@@ -119,8 +119,32 @@ TEST_F(NextSpriteThreadTest, ASpriteBuiltForAnEarlierHeadIsNeverShown)
     sprite = TakeWhenBuilt(true);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->width(), WidthOf("a-much-longer-name-than-gone"));
-    EXPECT_EQ(Built(), (QStringList { "ordinary", "system-message-first", "ordinary", "gone",
-                                      "a-much-longer-name-than-gone" }));
+    EXPECT_EQ(Built(),
+        (QStringList { "ordinary", "system-message-first", "ordinary", "gone",
+            "a-much-longer-name-than-gone" }));
+}
+
+TEST_F(NextSpriteThreadTest, ANewBuilderBuildsTheHeadAgainWithIt)
+{
+    queue.Push(MakeTweet("ann"));
+    // Built ahead with the first builder; an ordinary tweet stays queued before Start.
+    EXPECT_EQ(TakeWhenBuilt(false), nullptr);
+    CSpriteBuilder measure;
+    measure.SetDevicePixelRatio(2);
+    const int doubleWidth = measure.Build(*MakeTweet("ann"))->width();
+
+    CSpriteBuilder doubled = builder;
+    doubled.SetDevicePixelRatio(2);
+    doubled.SetKeywordColorLookup([this](const QString &name, const QString &) {
+        std::lock_guard guard(lock);
+        built << QStringLiteral("again ") + name;
+        return 0xFFFFFFFFu;
+    });
+    next.SetBuilder(doubled);
+    const std::unique_ptr<QImage> sprite = TakeWhenBuilt(true);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->width(), doubleWidth);
+    EXPECT_EQ(Built(), (QStringList { "ann", "again ann" }));
 }
 
 } // namespace

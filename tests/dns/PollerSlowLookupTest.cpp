@@ -60,9 +60,7 @@ TEST(PollerSlowLookupTest, StopDuringAHangingLookupLeavesNothingBehind)
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
-        settings.m_bHome = true;
-        settings.m_bMention = false;
-        settings.m_listIds.clear();
+        settings.SetTimelines({ true, false, QStringList() });
         SignInToDemoAccount(sim);
     }
     ASSERT_TRUE(sim.ClearStatuses());

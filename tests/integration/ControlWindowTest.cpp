@@ -41,10 +41,8 @@ protected:
         }
         SignInToDemoAccount(*m_pSim);
         CSettings &settings = CSettings::GetInstance();
-        settings.m_bHome = true;
-        settings.m_bMention = false;
-        settings.m_listIds.clear();
-        settings.m_nVertPos = 50;
+        settings.SetTimelines({ true, false, QStringList() });
+        settings.SetVertPos(50);
         CTweets::GetInstance().Clear();
 
         m_pDlg = std::make_unique<CLoginDlg>();
@@ -149,7 +147,11 @@ TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
             Button(polling ? IDC_START : IDC_STOP)->click();
         if (polling)
             StartAndWaitForFirstPoll();
-        CSettings::GetInstance().m_listIds.clear();
+        {
+            CSettings::CTimelines timelines = CSettings::GetInstance().GetTimelines();
+            timelines.m_listIds = QStringList();
+            CSettings::GetInstance().SetTimelines(timelines);
+        }
         ASSERT_TRUE(m_pSim->ClearLog());
         auto marker = std::make_unique<CTweet>();
         marker->m_strText = QStringLiteral("queued before");
@@ -167,7 +169,7 @@ TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
             Control<QPushButton>(dlg, IDOK)->click();
         });
         ASSERT_FALSE(listId.isEmpty());
-        EXPECT_EQ(CSettings::GetInstance().m_listIds, QStringList { listId });
+        EXPECT_EQ(CSettings::GetInstance().GetTimelines().m_listIds, QStringList { listId });
 
         // The sample tweet comes first, and nothing queued before the change is left.
         std::unique_ptr<CTweet> first = CTweets::GetInstance().Pop(false);
@@ -198,15 +200,15 @@ TEST_F(ControlWindowTest, SettingsCancelledChangeNothing)
     StartAndWaitForFirstPoll();
     ASSERT_TRUE(m_pSim->ClearLog());
     const int queued = CountQueued();
-    const int vertPos = CSettings::GetInstance().m_nVertPos;
+    const int vertPos = CSettings::GetInstance().GetVertPos();
 
     RunSettings([](CSettingDlg *dlg) {
         dlg->m_list->item(1)->setCheckState(Qt::Checked);
         Control<QPushButton>(dlg, IDCANCEL)->click();
     });
 
-    EXPECT_FALSE(CSettings::GetInstance().m_bMention);
-    EXPECT_EQ(CSettings::GetInstance().m_nVertPos, vertPos);
+    EXPECT_FALSE(CSettings::GetInstance().GetTimelines().m_bMention);
+    EXPECT_EQ(CSettings::GetInstance().GetVertPos(), vertPos);
     EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
     WaitWhileNothingHappens(500);
     EXPECT_TRUE(HomeRequests().isEmpty());

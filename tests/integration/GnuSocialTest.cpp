@@ -56,9 +56,7 @@ TEST_F(GnuSocialTest, PollsUnderApiWithoutSegmentAndShowsEachStatusOnce)
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
-        settings.m_bHome = true;
-        settings.m_bMention = true;
-        settings.m_listIds = QStringList { list };
+        settings.SetTimelines({ true, true, QStringList { list } });
         SignInToDemoAccount(m_sim);
     }
     const QString listTimeline = QStringLiteral("list:") + list;

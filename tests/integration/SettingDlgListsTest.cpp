@@ -30,8 +30,12 @@ protected:
         ConfigureFor(*m_pSim);
         SignInToDemoAccount(*m_pSim);
         CSettings &settings = CSettings::GetInstance();
-        settings.m_bHome = true;
-        settings.m_bMention = false;
+        {
+            CSettings::CTimelines timelines = settings.GetTimelines();
+            timelines.m_bHome = true;
+            timelines.m_bMention = false;
+            settings.SetTimelines(timelines);
+        }
         QJsonDocument info;
         ASSERT_EQ(m_pSim->Control("GET", QStringLiteral("/_sim/info"), {}, &info), 200);
         for (const QJsonValue list : info.object().value(QLatin1String("lists")).toArray()) {
@@ -58,7 +62,11 @@ TEST_F(SettingDlgListsTest, ListsComeInDocumentOrderAndSavedOnesAreChecked)
 {
     ASSERT_GE(m_listIds.size(), 3);
     // An id saved before is checked again; ids compare exactly.
-    CSettings::GetInstance().m_listIds = QStringList { m_listIds.at(1), m_listIds.at(2) + "0" };
+    {
+        CSettings::CTimelines timelines = CSettings::GetInstance().GetTimelines();
+        timelines.m_listIds = QStringList { m_listIds.at(1), m_listIds.at(2) + "0" };
+        CSettings::GetInstance().SetTimelines(timelines);
+    }
 
     CSettingDlg dlg;
     Open(dlg);
@@ -75,8 +83,8 @@ TEST_F(SettingDlgListsTest, ListsComeInDocumentOrderAndSavedOnesAreChecked)
     list->item(2)->setCheckState(Qt::Checked);
     Control<QPushButton>(&dlg, IDOK)->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(CSettings::GetInstance().m_listIds,
-              (QStringList { m_listIds.at(0), m_listIds.at(1), m_listIds.at(2) }));
+    EXPECT_EQ(CSettings::GetInstance().GetTimelines().m_listIds,
+        (QStringList { m_listIds.at(0), m_listIds.at(1), m_listIds.at(2) }));
 }
 
 TEST_F(SettingDlgListsTest, RefusedRequestOffersOnlyTheFixedLines)
@@ -116,8 +124,12 @@ TEST_F(SettingDlgListsTest, ListsThatCouldNotBeShownStayChosen)
         SignInToDemoAccount(*m_pSim);
         ASSERT_TRUE(m_pSim->ClearFaults());
         CSettings &settings = CSettings::GetInstance();
-        settings.m_bHome = true;
-        settings.m_listIds = saved;
+        {
+            CSettings::CTimelines timelines = settings.GetTimelines();
+            timelines.m_bHome = true;
+            timelines.m_listIds = saved;
+            settings.SetTimelines(timelines);
+        }
         const bool cancel = c.spoil(*m_pSim);
         bool cancelled = false;
         if (cancel) {
@@ -134,7 +146,7 @@ TEST_F(SettingDlgListsTest, ListsThatCouldNotBeShownStayChosen)
         dlg.m_list->item(1)->setCheckState(Qt::Checked);
         Control<QPushButton>(&dlg, IDOK)->click();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
-        EXPECT_TRUE(settings.m_bMention);
-        EXPECT_EQ(settings.m_listIds, saved);
+        EXPECT_TRUE(settings.GetTimelines().m_bMention);
+        EXPECT_EQ(settings.GetTimelines().m_listIds, saved);
     }
 }

@@ -155,9 +155,7 @@ protected:
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
-        settings.m_bHome = home;
-        settings.m_bMention = mention;
-        settings.m_listIds = listIds;
+        settings.SetTimelines({ home, mention, listIds });
         SignInToDemoAccount(m_sim);
     }
 

@@ -158,25 +158,4 @@ TEST_F(MakePrivateFolderTest, RefusesLinksAndFiles)
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
-TEST(IsSameStringArrayTest, ComparesExactlyInOrder)
-{
-    struct Case
-    {
-        const char *name;
-        QStringList a, b;
-        bool same;
-    } cases[] = {
-        { "BothEmpty", {}, {}, true },
-        { "Equal", { "1", "2" }, { "1", "2" }, true },
-        { "OtherOrder", { "1", "2" }, { "2", "1" }, false },
-        { "CaseDiffers", { "list" }, { "List" }, false },
-        { "CountDiffers", { "1" }, { "1", "" }, false },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsSameStringArray(c.a, c.b), c.same);
-        EXPECT_EQ(IsSameStringArray(c.b, c.a), c.same);
-    }
-}
-
 }

@@ -86,21 +86,19 @@ struct CStoredSet
     static CStoredSet Load(const QString &path)
     {
         const CSettings settings(path);
-        return { settings.GetOAuthToken(), settings.GetOAuthTokenSecret(),
-                 settings.GetScreenName(),  settings.m_bHome,
-                 settings.m_bMention,       settings.m_listIds,
-                 settings.m_nVertPos,       settings.m_strKeywordColors };
+        return { settings.GetOAuthToken(), settings.GetOAuthTokenSecret(), settings.GetScreenName(),
+            settings.GetTimelines().m_bHome, settings.GetTimelines().m_bMention,
+            settings.GetTimelines().m_listIds, settings.GetVertPos(),
+            settings.GetKeywordColorsText() };
     }
     void ApplyTo(CSettings &settings) const
     {
         settings.SetOAuthToken(token);
         settings.SetOAuthTokenSecret(secret);
         settings.SetScreenName(screenName);
-        settings.m_bHome = home;
-        settings.m_bMention = mention;
-        settings.m_listIds = listIds;
-        settings.m_nVertPos = vertPos;
-        settings.m_strKeywordColors = keywordColors;
+        settings.SetTimelines({ home, mention, listIds });
+        settings.SetVertPos(vertPos);
+        settings.SetKeywordColorsText(keywordColors);
     }
     friend void PrintTo(const CStoredSet &set, std::ostream *out)
     {

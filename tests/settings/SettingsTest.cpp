@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -52,13 +53,13 @@ TEST_F(SettingsTest, WithoutAFileEverythingIsDefaultAndNothingIsWritten)
     EXPECT_EQ(settings.GetOAuthToken(), "");
     EXPECT_EQ(settings.GetOAuthTokenSecret(), "");
     EXPECT_EQ(settings.GetScreenName(), "");
-    EXPECT_TRUE(settings.m_bHome);
-    EXPECT_FALSE(settings.m_bMention);
-    EXPECT_TRUE(settings.m_listIds.isEmpty());
-    EXPECT_EQ(settings.m_nVertPos, 50);
-    EXPECT_EQ(settings.m_strScreen, "");
-    EXPECT_TRUE(settings.m_keywordColors.empty());
-    EXPECT_EQ(settings.GetKeywordColor("anyone", "anything"), 0xFFFFFFFFu);
+    EXPECT_TRUE(settings.GetTimelines().m_bHome);
+    EXPECT_FALSE(settings.GetTimelines().m_bMention);
+    EXPECT_TRUE(settings.GetTimelines().m_listIds.isEmpty());
+    EXPECT_EQ(settings.GetVertPos(), 50);
+    EXPECT_EQ(settings.GetScreen(), "");
+    EXPECT_TRUE(settings.GetKeywordColors().GetRules().empty());
+    EXPECT_EQ(settings.GetKeywordColors().GetColor("anyone", "anything"), 0xFFFFFFFFu);
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -69,11 +70,15 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
         settings.SetOAuthToken(Token);
         settings.SetOAuthTokenSecret(Secret);
         settings.SetScreenName("alice");
-        settings.m_bMention = true;
-        settings.m_listIds = QStringList { "11", "22" };
-        settings.m_nVertPos = 75;
-        settings.m_strKeywordColors = "@alice=#ff0000\r\nnews=#0000ff";
-        settings.m_strScreen = "HDMI-2";
+        {
+            CSettings::CTimelines timelines = settings.GetTimelines();
+            timelines.m_bMention = true;
+            timelines.m_listIds = QStringList { "11", "22" };
+            settings.SetTimelines(timelines);
+        }
+        settings.SetVertPos(75);
+        settings.SetKeywordColorsText("@alice=#ff0000\r\nnews=#0000ff");
+        settings.SetScreen("HDMI-2");
         settings.Serialize(true);
     }
     const QByteArray bytes = FileBytes();
@@ -94,12 +99,12 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_EQ(reloaded.GetOAuthToken(), Token);
     EXPECT_EQ(reloaded.GetOAuthTokenSecret(), Secret);
     EXPECT_EQ(reloaded.GetScreenName(), "alice");
-    EXPECT_TRUE(reloaded.m_bMention);
-    EXPECT_EQ(reloaded.m_listIds, (QStringList { "11", "22" }));
-    EXPECT_EQ(reloaded.m_nVertPos, 75);
-    EXPECT_EQ(reloaded.m_strKeywordColors, "@alice=#ff0000\r\nnews=#0000ff");
-    EXPECT_EQ(reloaded.m_strScreen, "HDMI-2");
-    EXPECT_EQ(reloaded.GetKeywordColor("bob", "daily news"), 0xFF0000FFu);
+    EXPECT_TRUE(reloaded.GetTimelines().m_bMention);
+    EXPECT_EQ(reloaded.GetTimelines().m_listIds, (QStringList { "11", "22" }));
+    EXPECT_EQ(reloaded.GetVertPos(), 75);
+    EXPECT_EQ(reloaded.GetKeywordColorsText(), "@alice=#ff0000\r\nnews=#0000ff");
+    EXPECT_EQ(reloaded.GetScreen(), "HDMI-2");
+    EXPECT_EQ(reloaded.GetKeywordColors().GetColor("bob", "daily news"), 0xFF0000FFu);
 }
 
 TEST_F(SettingsTest, PlainTokenLoadsAndIsSealedAtNextSave)
@@ -246,9 +251,9 @@ TEST_F(SettingsTest, FileValuesAreReadAsWritten)
         SCOPED_TRACE(c.name);
         WriteFile(c.file);
         CSettings settings(path);
-        EXPECT_EQ(settings.m_bHome, c.home);
-        EXPECT_EQ(settings.m_nVertPos, c.vertPos);
-        EXPECT_EQ(settings.m_listIds, c.listIds);
+        EXPECT_EQ(settings.GetTimelines().m_bHome, c.home);
+        EXPECT_EQ(settings.GetVertPos(), c.vertPos);
+        EXPECT_EQ(settings.GetTimelines().m_listIds, c.listIds);
     }
 }
 
@@ -258,10 +263,14 @@ TEST_F(SettingsTest, NoIdsAreSavedAsAnEmptyValue)
     CSettings settings(path);
     EXPECT_TRUE(settings.ContainsListId("6"));
     EXPECT_FALSE(settings.ContainsListId(" 6"));
-    settings.m_listIds.clear();
+    {
+        CSettings::CTimelines timelines = settings.GetTimelines();
+        timelines.m_listIds = QStringList();
+        settings.SetTimelines(timelines);
+    }
     settings.Serialize(true);
     EXPECT_TRUE(FileBytes().contains("\nListIds=\n"));
-    EXPECT_TRUE(CSettings(path).m_listIds.isEmpty());
+    EXPECT_TRUE(CSettings(path).GetTimelines().m_listIds.isEmpty());
 }
 
 TEST_F(SettingsTest, JunkFileLoadsWhatItCanAndKeepsDefaultsForTheRest)
@@ -270,15 +279,15 @@ TEST_F(SettingsTest, JunkFileLoadsWhatItCanAndKeepsDefaultsForTheRest)
     CSettings settings(path);
     // The broken header's token, the undecodable sealed one: neither becomes the token.
     EXPECT_EQ(settings.GetOAuthToken(), "");
-    EXPECT_EQ(settings.GetScreenName(), QString::fromUtf8("caf\xc3\xa9\xef\xbf\xbd") + QChar(0)
-                                            + "name");
-    EXPECT_FALSE(settings.m_bHome);
-    EXPECT_FALSE(settings.m_bMention);
-    EXPECT_EQ(settings.m_listIds, (QStringList { "12", "34", "56" }));
-    EXPECT_EQ(settings.m_nVertPos, 50);
-    ASSERT_EQ(settings.m_keywordColors.size(), 2u);
-    EXPECT_EQ(settings.m_keywordColors[1].m_strKeyword, "ok");
-    EXPECT_EQ(settings.m_keywordColors[1].m_color, 0xFF00FF00u);
+    EXPECT_EQ(
+        settings.GetScreenName(), QString::fromUtf8("caf\xc3\xa9\xef\xbf\xbd") + QChar(0) + "name");
+    EXPECT_FALSE(settings.GetTimelines().m_bHome);
+    EXPECT_FALSE(settings.GetTimelines().m_bMention);
+    EXPECT_EQ(settings.GetTimelines().m_listIds, (QStringList { "12", "34", "56" }));
+    EXPECT_EQ(settings.GetVertPos(), 50);
+    ASSERT_EQ(settings.GetKeywordColors().GetRules().size(), 2u);
+    EXPECT_EQ(settings.GetKeywordColors().GetRules()[1].m_strKeyword, "ok");
+    EXPECT_EQ(settings.GetKeywordColors().GetRules()[1].m_color, 0xFF00FF00u);
 }
 
 TEST_F(SettingsTest, HugeValueLoadsWhole)
@@ -289,9 +298,10 @@ TEST_F(SettingsTest, HugeValueLoadsWhole)
     WriteFile("[Account]\nScreenName=alice\n[Option]\nKeywordColors=" + rules + "\nVertPos=7\n");
     CSettings settings(path);
     EXPECT_EQ(settings.GetScreenName(), "alice");
-    EXPECT_EQ(settings.m_nVertPos, 7);
-    EXPECT_EQ(settings.m_strKeywordColors.size(), rules.size() / 23 * 17);
-    EXPECT_EQ(settings.m_keywordColors.size(), static_cast<size_t>(rules.size() / 23));
+    EXPECT_EQ(settings.GetVertPos(), 7);
+    EXPECT_EQ(settings.GetKeywordColorsText().size(), rules.size() / 23 * 17);
+    EXPECT_EQ(
+        settings.GetKeywordColors().GetRules().size(), static_cast<size_t>(rules.size() / 23));
 }
 
 TEST_F(SettingsTest, SaveThatCannotWriteFailsQuietly)
@@ -311,11 +321,11 @@ TEST_F(SettingsTest, SaveThatCannotWriteFailsQuietly)
         SCOPED_TRACE(c.name);
         CSettings settings(c.path);
         settings.SetScreenName("alice");
-        settings.m_nVertPos = 10;
+        settings.SetVertPos(10);
         settings.Serialize(true);
         EXPECT_EQ(settings.GetScreenName(), "alice");
-        EXPECT_EQ(settings.m_nVertPos, 10);
-        EXPECT_EQ(CSettings(c.path).m_nVertPos, 50);
+        EXPECT_EQ(settings.GetVertPos(), 10);
+        EXPECT_EQ(CSettings(c.path).GetVertPos(), 50);
     }
     EXPECT_FALSE(QFileInfo::exists(temp.path() + "/missing"));
     EXPECT_TRUE(QFileInfo(fileAsFolder).isFile());
@@ -364,77 +374,6 @@ TEST(SettingsPathTest, UsersFileIsInTheXdgConfigFolder)
     EXPECT_EQ(CSettings::DefaultPath(), home.Path() + "/corvane/Setting.ini");
 }
 
-TEST(KeywordColorsTest, RulesParseFromLines)
-{
-    struct Rule
-    {
-        QString keyword;
-        QRgb colour;
-    };
-    struct Case
-    {
-        const char *name;
-        QString text;
-        std::vector<Rule> rules;
-    } cases[] = {
-        { "DialogExample", "@rivedidizav=#ff0000", { { "@rivedidizav", 0xFFFF0000 } } },
-        { "Capitals", "@rivedidizav=#FF0000", { { "@rivedidizav", 0xFFFF0000 } } },
-        { "NoHashGivesBlack", "a=ff0000", { { "a", 0xFF000000 } } },
-        { "TooShortGivesBlack", "a=#ff00", { { "a", 0xFF000000 } } },
-        { "SecondEqualsGivesBlack", "a==#ff0000", { { "a", 0xFF000000 } } },
-        { "ExtraCharactersIgnored", "a=#12345678zz", { { "a", 0xFF123456 } } },
-        { "SpacesAroundKeywordKept", " a =#0000ff", { { " a ", 0xFF0000FF } } },
-        { "EmptyAndEqualsFirstLinesSkipped", "\r\n=#ff0000\r\nplain\r\nb=#00ff00",
-          { { "b", 0xFF00FF00 } } },
-        { "DuplicatesKeptInOrder", "a=#010203\r\na=#040506",
-          { { "a", 0xFF010203 }, { "a", 0xFF040506 } } },
-        { "LineFeedsSplitRules", "a=#ff0000\nb=#00ff00",
-          { { "a", 0xFFFF0000 }, { "b", 0xFF00FF00 } } },
-        { "CarriageReturnsSplitRules", "a=#ff0000\rb=#00ff00",
-          { { "a", 0xFFFF0000 }, { "b", 0xFF00FF00 } } },
-        { "MixedBreaks", "a=#ff0000\r\nb=#00ff00\nc=#0000ff\rd=#010101",
-          { { "a", 0xFFFF0000 }, { "b", 0xFF00FF00 }, { "c", 0xFF0000FF }, { "d", 0xFF010101 } } },
-        { "Empty", "", {} },
-    };
-    QTemporaryDir temp;
-    CSettings settings(temp.path() + "/Setting.ini");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        settings.m_strKeywordColors = c.text;
-        settings.ParseKeywordColors();
-        ASSERT_EQ(settings.m_keywordColors.size(), c.rules.size());
-        for (size_t i = 0; i < c.rules.size(); ++i) {
-            EXPECT_EQ(settings.m_keywordColors[i].m_strKeyword, c.rules[i].keyword);
-            EXPECT_EQ(settings.m_keywordColors[i].m_color, c.rules[i].colour);
-        }
-    }
-}
-
-TEST(KeywordColorsTest, FirstMatchingLineWins)
-{
-    QTemporaryDir temp;
-    CSettings settings(temp.path() + "/Setting.ini");
-    settings.m_strKeywordColors = "news=#ff0000\r\n@bob=#00ff00\r\n a =#0000ff";
-    settings.ParseKeywordColors();
-    struct Case
-    {
-        const char *name;
-        QString screenName, text;
-        QRgb colour;
-    } cases[] = {
-        { "EarlierLineBeatsNameMatch", "@bob", "the news", 0xFFFF0000 },
-        { "MatchInName", "@bob", "hello", 0xFF00FF00 },
-        { "CaseSensitive", "carol", "NEWS", 0xFFFFFFFF },
-        { "SpacesMustBePresent", "carol", "a", 0xFFFFFFFF },
-        { "SpacesPresent", "carol", "is a cat", 0xFF0000FF },
-        { "NoMatchIsWhite", "carol", "hello", 0xFFFFFFFF },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(settings.GetKeywordColor(c.screenName, c.text), c.colour);
-    }
-}
-
 TEST(KeywordColorsTest, MultiLineRulesSurviveARestart)
 {
     ScopedConfigHome home;
@@ -443,54 +382,29 @@ TEST(KeywordColorsTest, MultiLineRulesSurviveARestart)
     const QString rules = QString::fromUtf8("ニュース=#ff0000\r\n\r\n@bob=#00ff00");
     {
         CSettings settings(path);
-        settings.m_strKeywordColors = rules;
+        settings.SetKeywordColorsText(rules);
         settings.Serialize(true);
     }
     CSettings settings(path);
-    EXPECT_EQ(settings.m_strKeywordColors, rules);
-    EXPECT_EQ(settings.m_keywordColors.size(), 2u);
-    EXPECT_EQ(settings.GetKeywordColor("x", QString::fromUtf8("速報ニュース")), 0xFFFF0000u);
+    EXPECT_EQ(settings.GetKeywordColorsText(), rules);
+    EXPECT_EQ(settings.GetKeywordColors().GetRules().size(), 2u);
+    EXPECT_EQ(
+        settings.GetKeywordColors().GetColor("x", QString::fromUtf8("速報ニュース")), 0xFFFF0000u);
 }
 
-TEST(ParseColorTest, SetsOnlyRedGreenBlue)
-{
-    struct Case
-    {
-        const char *name;
-        QString text;
-        QRgb before, after;
-    } cases[] = {
-        { "KeepsAlpha", "#102030", 0x7F000000, 0x7F102030 },
-        { "InvalidLeavesColour", "#10203", 0x12345678, 0x12345678 },
-        { "NoHashLeavesColour", "1020304", 0x12345678, 0x12345678 },
-        { "NonDigitStopsPair", "#1g2030", 0xFF000000, 0xFF012030 },
-        { "NoDigitsGiveZero", "#zz2030", 0xFF000000, 0xFF002030 },
-        { "LeadingSpaceAccepted", "# f2030", 0xFF000000, 0xFF0F2030 },
-        { "FullWidthSpaceAccepted", QString::fromUtf8("#\u3000f2030"), 0, 0x000F2030 },
-        { "SignKeepsLowByte", "#-12030", 0xFF000000, 0xFFFF2030 },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        QRgb colour = c.before;
-        ParseColor(c.text, colour);
-        EXPECT_EQ(colour, c.after) << std::hex << colour;
-    }
-}
-
-TEST(SettingsLockTest, IsRecursiveAndGuardsTheLookup)
+TEST(SettingsLockTest, IsRecursiveAndGuardsTheValues)
 {
     QTemporaryDir temp;
     CSettings settings(temp.path() + "/Setting.ini");
-    settings.m_strKeywordColors = "a=#ff0000";
-    settings.ParseKeywordColors();
+    settings.SetVertPos(20);
     std::atomic<bool> looked { false };
     std::thread reader;
     {
         std::lock_guard outer(settings);
         std::lock_guard inner(settings);
-        EXPECT_EQ(settings.GetKeywordColor("a", ""), 0xFFFF0000u);
+        EXPECT_EQ(settings.GetVertPos(), 20);
         reader = std::thread([&] {
-            settings.GetKeywordColor("a", "");
+            settings.GetVertPos();
             looked = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -500,4 +414,87 @@ TEST(SettingsLockTest, IsRecursiveAndGuardsTheLookup)
     EXPECT_TRUE(looked);
 }
 
+}
+
+// What follows a value learns of its change from the settings alone: after a save or a reload,
+// once, and only for the values that changed.
+TEST_F(SettingsTest, SavesAndReloadsAnnounceExactlyWhatChanged)
+{
+    using Change = CSettings::Change;
+    struct Case
+    {
+        const char *name;
+        std::function<void(CSettings &)> change;
+        CSettings::Changes announced;
+    } cases[] = {
+        { "NothingChanged", [](CSettings &) {}, {} },
+        { "SameValueAgain", [](CSettings &s) { s.SetVertPos(s.GetVertPos()); }, {} },
+        { "VertPos", [](CSettings &s) { s.SetVertPos(10); }, Change::VertPos },
+        { "VertPosOutOfRangeKeptInRange", [](CSettings &s) { s.SetVertPos(150); },
+            Change::VertPos },
+        { "Screen", [](CSettings &s) { s.SetScreen("HDMI-1"); }, Change::Screen },
+        { "KeywordRule", [](CSettings &s) { s.SetKeywordColorsText("news=#ff0000"); },
+            Change::KeywordColors },
+        { "ListChosen",
+            [](CSettings &s) {
+                s.SetTimelines({ true, false, { "7" } });
+            },
+            Change::Timelines },
+        { "MentionsChosen",
+            [](CSettings &s) {
+                s.SetTimelines({ true, true, {} });
+            },
+            Change::Timelines },
+        { "AccountName", [](CSettings &s) { s.SetScreenName("bob"); }, Change::Account },
+        { "TokenAndPosition",
+            [](CSettings &s) {
+                s.SetOAuthToken("other-token");
+                s.SetVertPos(0);
+            },
+            Change::Account | Change::VertPos },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        CSettings saver(path);
+        CSettings reader(path);
+        QList<CSettings::Changes> saved;
+        QList<CSettings::Changes> reloaded;
+        QObject::connect(
+            &saver, &CSettings::Changed, [&](CSettings::Changes changes) { saved << changes; });
+        QObject::connect(
+            &reader, &CSettings::Changed, [&](CSettings::Changes changes) { reloaded << changes; });
+
+        c.change(saver);
+        EXPECT_TRUE(saved.isEmpty()) << "announced before the save";
+        saver.Serialize(true);
+        reader.Serialize(false);
+        const QList<CSettings::Changes> expected
+            = c.announced ? QList { c.announced } : QList<CSettings::Changes>();
+        EXPECT_EQ(saved, expected);
+        EXPECT_EQ(reloaded, expected);
+
+        // Said once: the same values saved or read again are no news.
+        saver.Serialize(true);
+        reader.Serialize(false);
+        EXPECT_EQ(saved, expected);
+        EXPECT_EQ(reloaded, expected);
+    }
+}
+
+TEST_F(SettingsTest, AnnouncementComesAfterTheLockIsReleased)
+{
+    CSettings settings(path);
+    std::atomic<bool> readElsewhere { false };
+    QObject::connect(&settings, &CSettings::Changed, [&] {
+        // Another thread reading the settings from the announcement must not wait for the save.
+        std::thread reader([&] {
+            settings.GetVertPos();
+            readElsewhere = true;
+        });
+        reader.join();
+    });
+    settings.SetVertPos(5);
+    settings.Serialize(true);
+    EXPECT_TRUE(readElsewhere);
 }

@@ -32,12 +32,10 @@ protected:
         qputenv("CORVANE_CONSUMER_SECRET", "secret");
         CAppConfigStore::GetInstance().Reload();
         CSettings &settings = CSettings::GetInstance();
-        settings.m_bHome = true;
-        settings.m_bMention = false;
-        settings.m_listIds = QStringList { QStringLiteral("40100002") };
-        settings.m_nVertPos = 50;
-        settings.m_strKeywordColors.clear();
-        settings.m_strScreen.clear();
+        settings.SetTimelines({ true, false, QStringList { QStringLiteral("40100002") } });
+        settings.SetVertPos(50);
+        settings.SetKeywordColorsText(QString());
+        settings.SetScreen(QString());
     }
 
     // Shows the dialog and waits until its timeline list is filled.
@@ -77,10 +75,10 @@ TEST_F(SettingDlgTest, FailedFetchOffersOnlyTheFixedLinesAndOkKeepsSavedLists)
     ClickOk(dlg);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     const CSettings &settings = CSettings::GetInstance();
-    EXPECT_TRUE(settings.m_bHome);
-    EXPECT_FALSE(settings.m_bMention);
+    EXPECT_TRUE(settings.GetTimelines().m_bHome);
+    EXPECT_FALSE(settings.GetTimelines().m_bMention);
     // The lists could not be shown, so the user could not have meant to drop them.
-    EXPECT_EQ(settings.m_listIds, QStringList { QStringLiteral("40100002") });
+    EXPECT_EQ(settings.GetTimelines().m_listIds, QStringList { QStringLiteral("40100002") });
 }
 
 TEST_F(SettingDlgTest, PositionIsValidatedBeforeAnythingIsApplied)
@@ -113,13 +111,13 @@ TEST_F(SettingDlgTest, PositionIsValidatedBeforeAnythingIsApplied)
         if (testCase.message.isEmpty()) {
             EXPECT_TRUE(m_messages.m_messages.isEmpty());
             EXPECT_EQ(dlg.result(), QDialog::Accepted);
-            EXPECT_EQ(settings.m_nVertPos, testCase.typed.toInt());
+            EXPECT_EQ(settings.GetVertPos(), testCase.typed.toInt());
         } else {
             EXPECT_EQ(m_messages.m_messages, QStringList { testCase.message });
             EXPECT_TRUE(dlg.isVisible());
             EXPECT_EQ(VertPos(dlg)->selectedText(), testCase.typed);
-            EXPECT_EQ(settings.m_nVertPos, 50);
-            EXPECT_FALSE(settings.m_bMention);
+            EXPECT_EQ(settings.GetVertPos(), 50);
+            EXPECT_FALSE(settings.GetTimelines().m_bMention);
         }
     }
 }
@@ -133,8 +131,9 @@ TEST_F(SettingDlgTest, NoCheckedTimelineIsRefused)
     EXPECT_EQ(m_messages.m_messages,
               QStringList { QStringLiteral("タイムラインの表示を設定してください。") });
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(CSettings::GetInstance().m_bHome);
-    EXPECT_EQ(CSettings::GetInstance().m_listIds, QStringList { QStringLiteral("40100002") });
+    EXPECT_TRUE(CSettings::GetInstance().GetTimelines().m_bHome);
+    EXPECT_EQ(CSettings::GetInstance().GetTimelines().m_listIds,
+        QStringList { QStringLiteral("40100002") });
 }
 
 TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
@@ -156,14 +155,14 @@ TEST_F(SettingDlgTest, OkAppliesEverythingAndCancelNothing)
 
         EXPECT_FALSE(dlg.isVisible());
         const CSettings &settings = CSettings::GetInstance();
-        EXPECT_EQ(settings.m_bHome, !confirm);
-        EXPECT_EQ(settings.m_bMention, confirm);
-        EXPECT_EQ(settings.m_nVertPos, confirm ? 75 : 50);
-        EXPECT_EQ(settings.m_strKeywordColors,
-                  confirm ? QStringLiteral("@rivedidizav=#ff0000\r\nnews=#00ff00") : QString());
-        EXPECT_EQ(settings.m_listIds, QStringList { QStringLiteral("40100002") });
-        EXPECT_EQ(settings.m_strScreen,
-                  confirm ? QGuiApplication::screens().at(0)->name() : QString());
+        EXPECT_EQ(settings.GetTimelines().m_bHome, !confirm);
+        EXPECT_EQ(settings.GetTimelines().m_bMention, confirm);
+        EXPECT_EQ(settings.GetVertPos(), confirm ? 75 : 50);
+        EXPECT_EQ(settings.GetKeywordColorsText(),
+            confirm ? QStringLiteral("@rivedidizav=#ff0000\r\nnews=#00ff00") : QString());
+        EXPECT_EQ(settings.GetTimelines().m_listIds, QStringList { QStringLiteral("40100002") });
+        EXPECT_EQ(
+            settings.GetScreen(), confirm ? QGuiApplication::screens().at(0)->name() : QString());
     }
 }
 
@@ -180,18 +179,19 @@ TEST_F(SettingDlgTest, RulesTypedOnSeveralLinesAllApplyAndSurviveAReload)
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
 
     CSettings &settings = CSettings::GetInstance();
-    EXPECT_EQ(settings.m_strKeywordColors, QStringLiteral("ニュース=#ff0000\r\n@bob=#00ff00"));
-    EXPECT_EQ(settings.GetKeywordColor(QStringLiteral("carol"), QStringLiteral("速報ニュース")),
-              0xFFFF0000u);
-    EXPECT_EQ(settings.GetKeywordColor(QStringLiteral("@bob"), QStringLiteral("hello")),
-              0xFF00FF00u);
+    EXPECT_EQ(settings.GetKeywordColorsText(), QStringLiteral("ニュース=#ff0000\r\n@bob=#00ff00"));
+    EXPECT_EQ(settings.GetKeywordColors().GetColor(
+                  QStringLiteral("carol"), QStringLiteral("速報ニュース")),
+        0xFFFF0000u);
+    EXPECT_EQ(settings.GetKeywordColors().GetColor(QStringLiteral("@bob"), QStringLiteral("hello")),
+        0xFF00FF00u);
 
     const CSettings reloaded(settings.GetPath());
-    ASSERT_EQ(reloaded.m_keywordColors.size(), 2u);
-    EXPECT_EQ(reloaded.m_keywordColors[0].m_strKeyword, QStringLiteral("ニュース"));
-    EXPECT_EQ(reloaded.m_keywordColors[0].m_color, 0xFFFF0000u);
-    EXPECT_EQ(reloaded.m_keywordColors[1].m_strKeyword, QStringLiteral("@bob"));
-    EXPECT_EQ(reloaded.m_keywordColors[1].m_color, 0xFF00FF00u);
+    ASSERT_EQ(reloaded.GetKeywordColors().GetRules().size(), 2u);
+    EXPECT_EQ(reloaded.GetKeywordColors().GetRules()[0].m_strKeyword, QStringLiteral("ニュース"));
+    EXPECT_EQ(reloaded.GetKeywordColors().GetRules()[0].m_color, 0xFFFF0000u);
+    EXPECT_EQ(reloaded.GetKeywordColors().GetRules()[1].m_strKeyword, QStringLiteral("@bob"));
+    EXPECT_EQ(reloaded.GetKeywordColors().GetRules()[1].m_color, 0xFF00FF00u);
 
     // Opened again, the dialog shows the same two lines.
     CSettingDlg again;
@@ -214,12 +214,12 @@ TEST_F(SettingDlgTest, ScreenChoiceSitsBelowTheOtherControlsAndKeepsAnUnpluggedS
     PressKey(&dlg, Qt::Key_Escape);
 
     // A screen that is not there now stays chosen until the user picks another.
-    CSettings::GetInstance().m_strScreen = QStringLiteral("HDMI-9");
+    CSettings::GetInstance().SetScreen(QStringLiteral("HDMI-9"));
     CSettingDlg again;
     Open(again);
     EXPECT_EQ(Screens(again)->currentText(), QStringLiteral("HDMI-9 (未接続)"));
     ClickOk(again);
-    EXPECT_EQ(CSettings::GetInstance().m_strScreen, QStringLiteral("HDMI-9"));
+    EXPECT_EQ(CSettings::GetInstance().GetScreen(), QStringLiteral("HDMI-9"));
 }
 
 TEST_F(SettingDlgTest, UpDownStepsTheNumberWithinItsRange)
