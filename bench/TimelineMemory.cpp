@@ -4,9 +4,9 @@
 // makes the answer huge. Arguments: access token, access token secret.
 #include "display/Tweets.h"
 #include "platform/StopState.h"
-#include "service/twitter/Endpoints.h"
+#include "service/StatusPopThread.h"
 #include "service/twitter/OAuth.h"
-#include "service/twitter/StatusReader.h"
+#include "service/twitter/TwitterService.h"
 #include "settings/AppConfigStore.h"
 
 #include <QFile>
@@ -46,8 +46,9 @@ int main(int argc, char **argv)
 
     CStopState stop;
     QString sinceId;
-    FetchTimeline(stop, *config, Endpoints::HomeTimeline(config->GetRestBase()), sinceId, argv[1],
-                  argv[2]);
+    CTwitterService service(*config, { {}, QString::fromLocal8Bit(argv[1]),
+                                       QString::fromLocal8Bit(argv[2]) });
+    CStatusPopThread::PollTimeline(stop, service, { CTimeline::Kind::Home, {} }, sinceId);
     std::size_t queued = 0;
     while (CTweets::GetInstance().Pop(true))
         ++queued;

@@ -3,24 +3,17 @@
 
 #include "platform/Texts.h"
 #include "platform/Utf8.h"
-#include "service/HttpClient.h"
-#include "service/twitter/AccountReader.h"
-#include "service/twitter/Endpoints.h"
-#include "service/twitter/OAuth.h"
-#include "service/twitter/ParamMap.h"
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
 
 #include <QDesktopServices>
-#include <QLoggingCategory>
 #include <QRegularExpression>
+
+#include <optional>
 
 #include <utility>
 
 namespace {
-
-// Off unless enabled (QT_LOGGING_RULES="corvane.auth.debug=true"); parameter names only.
-Q_LOGGING_CATEGORY(lcAuth, "corvane.auth", QtWarningMsg)
 
 // A failure's reason, with the server's own words on a line of their own when it gave any.
 QString FailureText(TextId reason, const QString &serverText)
@@ -38,7 +31,10 @@ CAuthorization::UrlOpener &Opener()
 
 } // namespace
 
-CAuthorization::CAuthorization(CAppConfigStore &configs) : m_configs(configs) { }
+CAuthorization::CAuthorization(CAppConfigStore &configs, MakeService makeService)
+    : m_configs(configs), m_fnMakeService(std::move(makeService))
+{
+}
 
 CAuthorization::UrlOpener CAuthorization::SetUrlOpener(UrlOpener opener)
 {
@@ -68,44 +64,44 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         return Result::NotConfigured;
     }
 
-    // Each step owns what it reads and writes: a step the user cancelled may still be ending
-    // after this call has returned.
-    const auto request = std::make_shared<std::optional<CRequestToken>>();
-    const bool requestRan = runStep([config, request](const std::atomic<bool> &stop) {
-        *request = RequestToken(*config, stop);
-    });
-    if (!requestRan || !*request)
+    // Each step owns what it reads and writes, its service too: a step the user cancelled may
+    // still be ending after this call has returned.
+    const auto start = std::make_shared<std::optional<CAuthorizationStart>>();
+    const bool startRan =
+        runStep([config, makeService = m_fnMakeService, start](const std::atomic<bool> &stop) {
+            *start = makeService(*config, CAccount())->BeginAuthorization(stop);
+        });
+    if (!startRan || !*start)
         return Result::Ended;
-    // The browser never opens with an empty token: the server's reason is all there is to show.
-    if ((*request)->m_strToken.empty()) {
-        showMessage(FailureText(TextId::AuthorizationFailed, (*request)->m_strRefusal));
+    if ((*start)->m_strUrl.isEmpty()) {
+        showMessage(FailureText(TextId::AuthorizationFailed, ServerText((*start)->m_strRefusal)));
         return Result::Failed;
     }
 
-    const QString authUrl = QString::fromStdString((*request)->m_strAuthUrl);
+    const QString authUrl = (*start)->m_strUrl;
     OpenAuthorizationPage(authUrl);
 
     QString pin;
     if (!askPin(authUrl, pin))
         return Result::Ended;
 
-    const auto access = std::make_shared<std::optional<CAccessToken>>();
-    const bool accessRan = runStep(
-        [config, requestToken = **request, pin, access](const std::atomic<bool> &stop) {
-            *access = FetchAccessToken(*config, requestToken, pin, stop);
-        });
-    if (!accessRan)
+    const auto end = std::make_shared<std::optional<CAuthorizationEnd>>();
+    const bool endRan = runStep([config, makeService = m_fnMakeService, start = **start, pin,
+                                 end](const std::atomic<bool> &stop) {
+        *end = makeService(*config, CAccount())->FinishAuthorization(stop, start, pin);
+    });
+    if (!endRan)
         return Result::Ended;
     // A mistyped PIN or a lost connection must not sign out the account that worked.
-    if (!*access) {
+    if (!*end) {
         showMessage(LoadText(TextId::AuthorizationNoAnswer));
         return Result::Failed;
     }
-    if ((*access)->m_strToken.isEmpty()) {
-        showMessage(FailureText(TextId::PinRefused, (*access)->m_strRefusal));
+    if ((*end)->m_account.m_strToken.isEmpty()) {
+        showMessage(FailureText(TextId::PinRefused, ServerText((*end)->m_strRefusal)));
         return Result::Failed;
     }
-    SetAccount(**access);
+    SetAccount((*end)->m_account);
     // The configuration may have been read again above: the pair belongs to the server that
     // issued it.
     CTokenStore store(CSettings::GetInstance());
@@ -118,36 +114,6 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
     return Result::Authorized;
 }
 
-std::optional<CAuthorization::CRequestToken>
-CAuthorization::RequestToken(const CAppConfig &config, const std::atomic<bool> &stop)
-{
-    // OAuth 1.0a requires the callback among the signed parameters; GNU social refuses a
-    // request token without it.
-    const std::vector<std::string> params { "oauth_callback=oob" };
-    const QString url =
-        MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
-                      Endpoints::RequestToken(config.GetApiBase()), params, nullptr, nullptr);
-    std::string body;
-    if (!FetchUrl(url, body, &stop))
-        return std::nullopt;
-
-    CParamMap map;
-    ParseQueryString(map, body);
-    // Names only: a value here is a secret.
-    for (const auto &param : map)
-        qCDebug(lcAuth).noquote() << QString::fromStdString(param.first);
-
-    CRequestToken request;
-    request.m_strToken = GetParam(map, "oauth_token");
-    if (request.m_strToken.empty()) {
-        request.m_strRefusal = ServerText(body);
-        return request;
-    }
-    request.m_strTokenSecret = GetParam(map, "oauth_token_secret");
-    request.m_strAuthUrl = Endpoints::Authorize(config.GetApiBase(), request.m_strToken);
-    return request;
-}
-
 void CAuthorization::OpenAuthorizationPage(const QString &authUrl)
 {
     const QUrl url(authUrl);
@@ -157,53 +123,12 @@ void CAuthorization::OpenAuthorizationPage(const QString &authUrl)
         OpenInBrowser(url);
 }
 
-std::optional<CAuthorization::CAccessToken>
-CAuthorization::FetchAccessToken(const CAppConfig &config, const CRequestToken &request,
-                                 const QString &pin, const std::atomic<bool> &stop)
-{
-    const std::vector<std::string> params { "oauth_verifier=" + pin.toStdString() };
-    const QString url = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
-                                      Endpoints::AccessToken(config.GetApiBase()), params,
-                                      request.m_strToken.c_str(),
-                                      request.m_strTokenSecret.c_str());
-    std::string body;
-    if (!FetchUrl(url, body, &stop))
-        return std::nullopt;
-
-    CParamMap map;
-    ParseQueryString(map, body);
-    // An answer that holds a token is never quoted.
-    if (GetParam(map, "oauth_token").empty())
-        return CAccessToken { {}, {}, {}, ServerText(body) };
-    if (GetParam(map, "oauth_token_secret").empty())
-        return CAccessToken {};
-    QString screenName = GetParamWide(map, "screen_name");
-    if (screenName.isEmpty())
-        screenName = FetchScreenName(config, GetParam(map, "oauth_token"),
-                                     GetParam(map, "oauth_token_secret"), stop);
-    return CAccessToken { GetParamWide(map, "oauth_token"), GetParamWide(map, "oauth_token_secret"),
-                          screenName, {} };
-}
-
-void CAuthorization::SetAccount(const CAccessToken &access)
+void CAuthorization::SetAccount(const CAccount &account)
 {
     CSettings &settings = CSettings::GetInstance();
-    settings.SetOAuthToken(access.m_strToken);
-    settings.SetOAuthTokenSecret(access.m_strTokenSecret);
-    settings.SetScreenName(access.m_strScreenName);
-}
-
-QString CAuthorization::FetchScreenName(const CAppConfig &config, const std::string &token,
-                                        const std::string &tokenSecret,
-                                        const std::atomic<bool> &stop)
-{
-    const QString url = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
-                                      Endpoints::VerifyCredentials(config.GetRestBase()),
-                                      token.c_str(), tokenSecret.c_str());
-    std::string body;
-    if (!FetchUrl(url, body, &stop))
-        return QString();
-    return ReadAccountScreenName(Utf8ToWide(body));
+    settings.SetOAuthToken(account.m_strToken);
+    settings.SetOAuthTokenSecret(account.m_strTokenSecret);
+    settings.SetScreenName(account.m_strName);
 }
 
 void CAuthorization::ClearAccount()

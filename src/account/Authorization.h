@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "service/Service.h"
+#include "service/Services.h"
 #include "settings/AppConfig.h"
 #include "settings/AppConfigStore.h"
 
@@ -9,14 +11,13 @@
 
 #include <atomic>
 #include <functional>
-#include <optional>
-#include <string>
+#include <memory>
 #include <string_view>
 
-// The PIN authorization of the account: request token, the authorization page in the browser,
-// the PIN from the user, the access token stored in the settings and saved. Run is called on the
-// user-interface thread; the user interface fills in how the PIN is asked for, how a message
-// reaches the user and how the network steps run away from that thread.
+// The authorization of the account: the server's authorization page in the browser, the PIN or
+// code from the user, the account the server then names stored in the settings and saved. Run is
+// called on the user-interface thread; the user interface fills in how the PIN is asked for, how
+// a message reaches the user and how the network steps run away from that thread.
 class CAuthorization
 {
 public:
@@ -45,7 +46,11 @@ public:
     using RunStepFunction = std::function<bool(const Step &step)>;
     using UrlOpener = std::function<void(const QUrl &url)>;
 
-    explicit CAuthorization(CAppConfigStore &configs = CAppConfigStore::GetInstance());
+    // Makes the service each network step asks, on the step's thread.
+    using MakeService = Services::MakeFunction;
+
+    explicit CAuthorization(CAppConfigStore &configs = CAppConfigStore::GetInstance(),
+                            MakeService makeService = Services::Make);
 
     // The caller shows the account name and its buttons afterwards.
     Result Run(const AskPinFunction &askPin, const ShowMessageFunction &showMessage,
@@ -64,37 +69,9 @@ public:
     static constexpr qsizetype ServerTextMaxChars = 200;
 
 private:
-    struct CRequestToken
-    {
-        std::string m_strToken;
-        std::string m_strTokenSecret;
-        std::string m_strAuthUrl;
-        // The server's text when the answer holds no token.
-        QString m_strRefusal;
-    };
-    struct CAccessToken
-    {
-        QString m_strToken;
-        QString m_strTokenSecret;
-        QString m_strScreenName;
-        // The server's text when the answer holds no token pair (a wrong PIN, say).
-        QString m_strRefusal;
-    };
-
-    // Nothing when no answer arrived; without a token when the server refused.
-    static std::optional<CRequestToken> RequestToken(const CAppConfig &config,
-                                                     const std::atomic<bool> &stop);
     static void OpenAuthorizationPage(const QString &authUrl);
-    // Nothing when no answer arrived; without the token pair when the server refused.
-    static std::optional<CAccessToken> FetchAccessToken(const CAppConfig &config,
-                                                        const CRequestToken &request,
-                                                        const QString &pin,
-                                                        const std::atomic<bool> &stop);
-    // Asks the server which account a new access token pair belongs to, for servers whose access
-    // token answer does not name it; empty when that fails.
-    static QString FetchScreenName(const CAppConfig &config, const std::string &token,
-                                   const std::string &tokenSecret, const std::atomic<bool> &stop);
-    static void SetAccount(const CAccessToken &access);
+    static void SetAccount(const CAccount &account);
 
     CAppConfigStore &m_configs;
+    const MakeService m_fnMakeService;
 };

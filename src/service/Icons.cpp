@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "service/Icons.h"
 
-#include "display/SpriteBuilder.h"
 #include "platform/StopState.h"
 #include "service/HttpClient.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
+CIcons::CIcons(int iconSide) : m_nIconSide(iconSide) { }
+
 CIcons &CIcons::GetInstance()
 {
-    static CIcons instance;
+    // The band draws icons 48 pixels wide.
+    static CIcons instance(48);
     return instance;
 }
 
@@ -39,7 +41,7 @@ QImage CIcons::GetIcon(const QString &userId, const QString &url, CStopState *st
     if (stop != nullptr && stop->IsSet())
         return QImage();
 
-    const QImage image = Decode(data);
+    const QImage image = Decode(data, m_nIconSide);
     if (image.isNull())
         return image;
     const auto store = [&] {
@@ -53,7 +55,7 @@ QImage CIcons::GetIcon(const QString &userId, const QString &url, CStopState *st
     return image;
 }
 
-QImage CIcons::Decode(const QByteArray &data)
+QImage CIcons::Decode(const QByteArray &data, int side)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -73,8 +75,7 @@ QImage CIcons::Decode(const QByteArray &data)
     QImage decoded;
     if (!reader.read(&decoded))
         return QImage();
-    // Kept at the size the band draws, not at the size the sender uploaded.
-    const int side = CSpriteBuilder::IconWidth;
+    // Kept at the size it is drawn, not at the size the sender uploaded.
     if (decoded.size() == QSize(side, side))
         return decoded;
     return decoded.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -11,12 +11,15 @@
 
 class CStopState;
 
-// The senders' profile icons, downloaded and decoded in memory and kept, at the size the band
+// The senders' profile icons, downloaded and decoded in memory and kept, at the size their owner
 // draws them, for the senders seen last. Asked from the poller thread; a poller run that Stop gave
 // up on may still be inside a download while the next run asks, so the cache has a lock.
 class CIcons
 {
 public:
+    // Icons are kept iconSide pixels square.
+    explicit CIcons(int iconSide);
+    // The program's cache, at the band's icon size.
     static CIcons &GetInstance();
 
     virtual ~CIcons();
@@ -31,11 +34,11 @@ public:
     void Clear();
 
     std::size_t GetCount() const;
+    int GetIconSide() const { return m_nIconSide; }
 
-    // A PNG, JPEG or GIF image, told by its content, scaled to the band's icon size; a null
-    // image for any other format, for a picture of more than MaxPixels, or when it does not
-    // decode.
-    static QImage Decode(const QByteArray &data);
+    // A PNG, JPEG or GIF image, told by its content, scaled to side pixels square; a null image
+    // for any other format, for a picture of more than MaxPixels, or when it does not decode.
+    static QImage Decode(const QByteArray &data, int side);
 
     // The senders whose icons are kept; the one asked for longest ago goes first.
     static constexpr int MaxCachedIcons = 300;
@@ -48,8 +51,7 @@ public:
     static constexpr int DecodeLimitMb = 16;
 
 private:
-    CIcons() = default;
-
+    const int m_nIconSide;
     // Guards m_images; never held across a download or a decode.
     mutable std::mutex m_lock;
     QCache<QString, QImage> m_images { MaxCachedIcons };

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "service/StatusPopThread.h"
 
-#include "platform/Utf8.h"
-#include "service/HttpClient.h"
-#include "service/twitter/Endpoints.h"
-#include "service/twitter/StatusReader.h"
+#include "display/Tweets.h"
+#include "service/Icons.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 #include <ctime>
@@ -16,6 +15,9 @@
 #include <thread>
 
 namespace {
+
+// Off unless enabled: each poll's timelines, what each answer gave and why it gave nothing.
+Q_LOGGING_CATEGORY(lcPoll, "corvane.poll", QtWarningMsg)
 
 std::int64_t CalendarSeconds()
 {
@@ -53,10 +55,42 @@ void LogRound(const CAppConfig &config, bool home, bool mention, const QStringLi
         qCDebug(lcPoll).noquote() << "poll:" << timelines.join(QStringLiteral(", "));
 }
 
+// Pushes posts onto the display queue in their order and gives how many it pushed.
+std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QString &point)
+{
+    CIcons &icons = CIcons::GetInstance();
+    CTweets &queue = CTweets::GetInstance();
+    std::size_t queued = 0;
+    for (const CPost &post : posts) {
+        if (stop.IsSet())
+            return queued;
+        auto tweet = std::make_unique<CTweet>();
+        tweet->m_strName = post.m_strName;
+        tweet->m_strText = post.m_strText;
+        if (post.m_bHasSender)
+            tweet->m_image = icons.GetIcon(post.m_strSenderId, post.m_strIconUrl, &stop);
+        // A stop during the icon download abandons it; the post is left for the next request
+        // rather than shown without its icon.
+        const bool pushed = stop.Commit([&] {
+            point = post.m_strPoint;
+            queue.Push(std::move(tweet));
+        });
+        if (!pushed)
+            return queued;
+        ++queued;
+    }
+    return queued;
+}
+
 } // namespace
 
-CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs)
-    : CStatusPopThread(configs, CalendarSeconds, SleepFor)
+CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, MakeService makeService)
+    : CStatusPopThread(configs, CalendarSeconds, SleepFor,
+                       [makeService = std::move(makeService)](CStopState &stop,
+                                                              const CAppConfigStore &current,
+                                                              CSinceIds &sinceIds) {
+                           PollTimelines(stop, current, sinceIds, makeService);
+                       })
 {
 }
 
@@ -107,14 +141,12 @@ CWorkThread::Job CStatusPopThread::MakeJob()
 }
 
 void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                                     CSinceIds &sinceIds)
+                                     CSinceIds &sinceIds, const MakeService &makeService)
 {
     bool home;
     bool mention;
     QStringList listIds;
-    std::string token;
-    std::string tokenSecret;
-    std::string screenName;
+    CAccount account;
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
@@ -122,31 +154,46 @@ void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &co
         home = timelines.m_bHome;
         mention = timelines.m_bMention;
         listIds = timelines.m_listIds;
-        token = WideToUtf8(settings.GetOAuthToken());
-        tokenSecret = WideToUtf8(settings.GetOAuthTokenSecret());
-        screenName = WideToUtf8(settings.GetScreenName());
+        account.m_strToken = settings.GetOAuthToken();
+        account.m_strTokenSecret = settings.GetOAuthTokenSecret();
+        account.m_strName = settings.GetScreenName();
     }
 
     const std::shared_ptr<const CAppConfig> config = configs.Get();
-    LogRound(*config, home, mention, listIds, !token.empty());
+    LogRound(*config, home, mention, listIds, !account.m_strToken.isEmpty());
     // Without a usable configuration a request would go to no server of the user's choosing.
     if (config->GetError() != CAppConfig::Error::None)
         return;
-    const std::string restBase = config->GetRestBase();
+    const std::unique_ptr<CService> service = makeService(*config, account);
     if (home)
-        FetchTimeline(stop, *config, Endpoints::HomeTimeline(restBase), sinceIds.m_strHome, token,
-                      tokenSecret);
+        PollTimeline(stop, *service, { CTimeline::Kind::Home, {} }, sinceIds.m_strHome);
     if (stop.IsSet())
         return;
     if (mention)
-        FetchTimeline(stop, *config, Endpoints::Mentions(restBase), sinceIds.m_strMention, token,
-                      tokenSecret);
+        PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} }, sinceIds.m_strMention);
     for (const QString &listId : listIds) {
         if (stop.IsSet())
             return;
-        const std::string url = Endpoints::ListStatuses(restBase, screenName, WideToUtf8(listId));
         QString since = sinceIds.m_mapLists.value(listId);
-        FetchTimeline(stop, *config, url, since, token, tokenSecret);
+        PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since);
         stop.Commit([&] { sinceIds.m_mapLists.insert(listId, since); });
     }
+}
+
+void CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
+                                    const CTimeline &timeline, QString &point)
+{
+    const CNewPosts posts = service.FetchNewPosts(stop.Flag(), timeline, point);
+    if (!posts.m_bAnswered) {
+        qCDebug(lcPoll).noquote() << posts.m_strRequest << "no answer";
+        return;
+    }
+    // A large answer takes a while to read: a stopped run reads point no more.
+    if (stop.IsSet())
+        return;
+    const std::size_t queued = QueuePosts(stop, posts.m_posts, point);
+    if (!posts.m_strProblem.isEmpty())
+        qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_strProblem;
+    qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_posts.size() << "statuses read,"
+                              << queued << "queued";
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/WorkThread.h"
+#include "service/Service.h"
+#include "service/Services.h"
 
 #include <QMap>
 #include <QString>
@@ -24,12 +26,16 @@ public:
     using Clock = std::function<std::int64_t()>;
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-    // The since_id of each timeline, carried from one poll to the next.
+    // Makes the service of one round, on the poller thread.
+    using MakeService = Services::MakeFunction;
+
+    // The point of each timeline (the since_id, on the servers that have one), carried from one
+    // poll to the next.
     struct CSinceIds
     {
         QString m_strHome;
         QString m_strMention;
-        // List id -> since_id; an entry appears at a list's first poll and stays until reset.
+        // List id -> point; an entry appears at a list's first poll and stays until reset.
         QMap<QString, QString> m_mapLists;
     };
     // One round over the chosen timelines, on the poller thread; replaceable for the same reason.
@@ -38,10 +44,10 @@ public:
                                      CSinceIds &sinceIds)>;
 
     // configs outlives the poller, and any run Stop gave up on; each round takes its current
-    // configuration.
-    explicit CStatusPopThread(const CAppConfigStore &configs);
-    CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep,
-                     Round round = PollTimelines);
+    // configuration and asks a service makeService gives for it.
+    explicit CStatusPopThread(const CAppConfigStore &configs,
+                              MakeService makeService = Services::Make);
+    CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep, Round round);
     ~CStatusPopThread() override;
 
     // Forgets every since_id, so each timeline starts over with its latest statuses. A run that
@@ -50,7 +56,13 @@ public:
 
     // The round of the real poller: home, mentions, the chosen lists, in that order.
     static void PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                              CSinceIds &sinceIds);
+                              CSinceIds &sinceIds, const MakeService &makeService);
+    // Asks service what timeline holds beyond point and queues it for the band, oldest first,
+    // each post with its sender's icon; point follows each post queued. An answer without new
+    // posts leaves point alone. stop is the calling run's: once it is set, neither the queue nor
+    // point is written.
+    static void PollTimeline(CStopState &stop, CService &service, const CTimeline &timeline,
+                             QString &point);
 
 protected:
     Job MakeJob() override;

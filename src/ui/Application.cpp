@@ -6,7 +6,7 @@
 #include "platform/Translations.h"
 #include "platform/UserFolders.h"
 #include "service/Icons.h"
-#include "service/twitter/OAuth.h"
+#include "service/Services.h"
 #include "settings/AppConfig.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -245,7 +245,7 @@ bool CCorvaneApp::InitInstance()
 {
     SetCharacterLocale();
     // The signing library sets itself up on its first call without a lock.
-    InitOAuthLibrary();
+    Services::Init();
     QApplication::setQuitOnLastWindowClosed(false);
     // Loaded once here; the poller, the authorization and the list reader share it.
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();

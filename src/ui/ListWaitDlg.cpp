@@ -3,8 +3,7 @@
 
 #include "platform/StopState.h"
 #include "platform/Texts.h"
-#include "platform/Utf8.h"
-#include "service/HttpClient.h"
+#include "service/Services.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 
@@ -33,18 +32,16 @@ CWorkThread::Job CListWaitDlg::MakeWork()
 
 std::optional<CListWaitDlg::CItems> CListWaitDlg::FetchAccountLists(const std::atomic<bool> &stop)
 {
-    std::string screenName;
-    std::string token;
-    std::string tokenSecret;
+    CAccount account;
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
-        screenName = WideToUtf8(settings.GetScreenName());
-        token = WideToUtf8(settings.GetOAuthToken());
-        tokenSecret = WideToUtf8(settings.GetOAuthTokenSecret());
+        account.m_strName = settings.GetScreenName();
+        account.m_strToken = settings.GetOAuthToken();
+        account.m_strTokenSecret = settings.GetOAuthTokenSecret();
     }
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
         return std::nullopt;
-    return FetchLists(stop, *config, screenName, token, tokenSecret);
+    return Services::Make(*config, account)->FetchLists(stop);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "service/twitter/ListReader.h"
+#include "service/Service.h"
 #include "ui/WaitDlg.h"
 
 #include <atomic>

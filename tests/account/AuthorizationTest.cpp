@@ -101,6 +101,78 @@ TEST_F(AuthorizationTest, UnreachableServiceEndsQuietly)
 
 namespace {
 
+// A server that wants its own state back with the code: the state is opaque to the flow.
+class CStateService : public CService
+{
+public:
+    explicit CStateService(std::shared_ptr<QStringList> finished) : m_pFinished(std::move(finished))
+    {
+    }
+
+    CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
+    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &) override
+    {
+        CAuthorizationStart start;
+        start.m_strUrl = QStringLiteral("https://127.0.0.1:1/authorize?client=c");
+        start.m_state.insert(QStringLiteral("verifier"), QStringLiteral("v-123"));
+        return start;
+    }
+    std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
+                                                         const CAuthorizationStart &start,
+                                                         const QString &code) override
+    {
+        m_pFinished->append(start.m_state.value(QStringLiteral("verifier")) + QLatin1Char(' ')
+                            + code);
+        return CAuthorizationEnd { {}, "{\"error\":\"invalid_grant\"}" };
+    }
+
+private:
+    const std::shared_ptr<QStringList> m_pFinished;
+};
+
+} // namespace
+
+TEST_F(AuthorizationTest, FinishStepGetsTheStartsStateAndTheCodeTyped)
+{
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://127.0.0.1:1", "1", "key", "secret"));
+    CAppConfigStore configs(config);
+    const auto finished = std::make_shared<QStringList>();
+    CAuthorization authorization(configs, [finished](const CAppConfig &, const CAccount &) {
+        return std::make_unique<CStateService>(finished);
+    });
+    QString asked;
+    const CAuthorization::Result result = authorization.Run(
+        [&asked](const QString &url, QString &pin) {
+            asked = url;
+            pin = QStringLiteral("code-9");
+            return true;
+        },
+        [](const QString &text) { ShowMessageBox(nullptr, text); },
+        [](const CAuthorization::Step &step) {
+            const std::atomic<bool> stop { false };
+            step(stop);
+            return true;
+        });
+
+    EXPECT_EQ(result, CAuthorization::Result::Failed);
+    const QString url = QStringLiteral("https://127.0.0.1:1/authorize?client=c");
+    EXPECT_EQ(asked, url);
+    EXPECT_EQ(m_opened, QList<QUrl>({ QUrl(url) }));
+    EXPECT_EQ(*finished, QStringList({ QStringLiteral("v-123 code-9") }));
+    // The server's words as it sent them, on the line the message gives them.
+    ASSERT_EQ(m_messages.m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.m_messages.at(0).endsWith(QStringLiteral("{\"error\":\"invalid_grant\"}")))
+        << m_messages.m_messages.at(0).toStdString();
+    ExpectAccountKept();
+}
+
+namespace {
+
 class CUrlCatcher : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "service/twitter/Endpoints.h"
 #include "service/twitter/OAuth.h"
 #include "service/twitter/StatusReader.h"
+#include "service/twitter/TwitterService.h"
 #include "settings/AppConfig.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -147,8 +148,10 @@ protected:
 
     void FetchHome(QString &sinceId, const std::string &tokenSecret = std::string())
     {
-        FetchTimeline(m_stop, m_config, m_strHomeUrl, sinceId, m_strToken,
-                      tokenSecret.empty() ? m_strTokenSecret : tokenSecret);
+        CTwitterService service(
+            m_config, { {}, QString::fromStdString(m_strToken),
+                        QString::fromStdString(tokenSecret.empty() ? m_strTokenSecret : tokenSecret) });
+        CStatusPopThread::PollTimeline(m_stop, service, { CTimeline::Kind::Home, {} }, sinceId);
     }
 
     void ChooseTimelines(bool home, bool mention, const QStringList &listIds)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "display/SpriteBuilder.h"
 #include "service/Icons.h"
 
 #include <QBuffer>
@@ -62,7 +63,7 @@ TEST(IconsDecodeTest, OnlyAvatarFormatsOfBoundedSizeAreDecoded)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.data.isEmpty());
-        const QImage icon = CIcons::Decode(c.data);
+        const QImage icon = CIcons::Decode(c.data, CSpriteBuilder::IconWidth);
         if (!c.colour.isValid()) {
             EXPECT_TRUE(icon.isNull());
             continue;
@@ -76,6 +77,15 @@ TEST(IconsDecodeTest, OnlyAvatarFormatsOfBoundedSizeAreDecoded)
         EXPECT_NEAR(centre.green(), c.colour.green(), 4);
         EXPECT_NEAR(centre.blue(), c.colour.blue(), 4);
     }
+}
+
+// The cache keeps icons at the size its owner draws them; the program's own at the band's.
+TEST(IconsDecodeTest, IconsAreKeptAtTheirOwnersSize)
+{
+    EXPECT_EQ(CIcons::GetInstance().GetIconSide(), CSpriteBuilder::IconWidth);
+    const QByteArray data = Encode(Filled(400, 300, QImage::Format_RGB32, Qt::red), "PNG");
+    for (const int side : { 16, 48, 96 })
+        EXPECT_EQ(CIcons::Decode(data, side).size(), QSize(side, side)) << side;
 }
 
 } // namespace

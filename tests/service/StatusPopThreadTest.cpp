@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "display/Tweets.h"
 #include "service/StatusPopThread.h"
 #include "settings/AppConfigStore.h"
+#include "settings/Settings.h"
+
+#include <QMap>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +156,242 @@ TEST(StatusPopThreadRhythmTest, StopsWhileWaitingAndStartsAgain)
         std::this_thread::sleep_for(1ms);
     poller.Stop();
     EXPECT_EQ(poller.Moments().size(), polls + 1);
+}
+
+// A server for the poller's rounds: each timeline holds posts, and a question is answered with
+// the posts after the point asked with. Its points are not its ids, so only a poller that carries
+// the points it is given asks the right question.
+class CTimelineServer
+{
+public:
+    static QString Point(int id) { return QStringLiteral("after-%1").arg(id); }
+
+    void Add(const QString &timeline, const QString &text)
+    {
+        std::lock_guard guard(m_lock);
+        const int id = ++m_nLastId;
+        m_timelines[timeline].push_back({ QString::number(id), text, false, {}, {}, {}, Point(id) });
+    }
+
+    // A question about timeline waits, once, until the asking run is stopped.
+    void HoldUntilStopped(const QString &timeline)
+    {
+        std::lock_guard guard(m_lock);
+        m_strHeld = timeline;
+    }
+
+    CNewPosts Answer(const std::atomic<bool> &stop, const QString &timeline, const QString &point)
+    {
+        bool hold;
+        {
+            std::lock_guard guard(m_lock);
+            m_asked << timeline + QStringLiteral(" since ") + point;
+            hold = m_strHeld == timeline;
+            if (hold)
+                m_strHeld.clear();
+        }
+        for (int i = 0; hold && !stop && i < 10'000; ++i)
+            std::this_thread::sleep_for(1ms);
+        CNewPosts answer;
+        answer.m_strRequest = timeline;
+        answer.m_bAnswered = true;
+        std::lock_guard guard(m_lock);
+        const std::vector<CPost> &posts = m_timelines[timeline];
+        auto after = posts.begin();
+        while (!point.isEmpty() && after != posts.end() && (after++)->m_strPoint != point) { }
+        answer.m_posts.assign(after, posts.end());
+        return answer;
+    }
+
+    QStringList TakeAsked()
+    {
+        std::lock_guard guard(m_lock);
+        return std::exchange(m_asked, QStringList());
+    }
+
+private:
+    std::mutex m_lock;
+    int m_nLastId = 0;
+    QMap<QString, std::vector<CPost>> m_timelines;
+    QStringList m_asked;
+    QString m_strHeld;
+};
+
+class CTimelineService : public CService
+{
+public:
+    explicit CTimelineService(std::shared_ptr<CTimelineServer> server) : m_pServer(std::move(server))
+    {
+    }
+
+    CNewPosts FetchNewPosts(const std::atomic<bool> &stop, const CTimeline &timeline,
+                            const QString &point) override
+    {
+        const QString names[] = { QStringLiteral("home"), QStringLiteral("mentions"),
+                                  QStringLiteral("list ") + timeline.m_strListId };
+        return m_pServer->Answer(stop, names[static_cast<int>(timeline.m_nKind)], point);
+    }
+    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
+    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &) override
+    {
+        return {};
+    }
+    std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
+                                                         const CAuthorizationStart &,
+                                                         const QString &) override
+    {
+        return {};
+    }
+
+private:
+    const std::shared_ptr<CTimelineServer> m_pServer;
+};
+
+class CSeamPoller : public CStatusPopThread
+{
+public:
+    using CStatusPopThread::CStatusPopThread;
+    ~CSeamPoller() override { Stop(); }
+    using CStatusPopThread::GetSinceIds;
+    using CStatusPopThread::Poll;
+};
+
+QStringList DrainTexts()
+{
+    QStringList texts;
+    while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
+        texts << tweet->m_strText;
+    return texts;
+}
+
+class StatusPopThreadSeamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CAppConfig config;
+        ASSERT_TRUE(config.Assign("http://127.0.0.1:9", "1", "key", "secret"));
+        m_configs.Set(config);
+        CSettings &settings = CSettings::GetInstance();
+        std::lock_guard guard(settings);
+        settings.SetTimelines({ true, true, { QStringLiteral("L1"), QStringLiteral("L2") } });
+        settings.SetOAuthToken(QStringLiteral("token"));
+        settings.SetOAuthTokenSecret(QStringLiteral("token-secret"));
+        settings.SetScreenName(QStringLiteral("name"));
+        CTweets::GetInstance().Clear();
+    }
+    void TearDown() override { CTweets::GetInstance().Clear(); }
+
+    CStatusPopThread::MakeService Maker()
+    {
+        return [server = m_pServer, accounts = m_pAccounts](const CAppConfig &,
+                                                           const CAccount &account) {
+            accounts->push_back(account);
+            return std::make_unique<CTimelineService>(server);
+        };
+    }
+
+    CAppConfigStore m_configs;
+    const std::shared_ptr<CTimelineServer> m_pServer = std::make_shared<CTimelineServer>();
+    // Written on the poller thread, read once it has stopped.
+    const std::shared_ptr<std::vector<CAccount>> m_pAccounts =
+        std::make_shared<std::vector<CAccount>>();
+};
+
+TEST_F(StatusPopThreadSeamTest, RoundsAskEachTimelineInOrderSinceItsOwnPoint)
+{
+    for (const char *timeline : { "home", "home", "mentions", "list L1" })
+        m_pServer->Add(QLatin1String(timeline), QLatin1String(timeline));
+    const QString listOne = QStringLiteral("list L1");
+    const struct
+    {
+        const char *name;
+        bool reset;
+        // Posted before the round.
+        QStringList added;
+        QStringList asked;
+        QStringList queued;
+    } rounds[] = {
+        { "the first round asks for the latest", false, {},
+          { "home since ", "mentions since ", "list L1 since ", "list L2 since " },
+          { "home", "home", "mentions", "list L1" } },
+        { "the next one for what came since", false, { "home", "list L2" },
+          { "home since after-2", "mentions since after-3", "list L1 since after-4",
+            "list L2 since " },
+          { "home", "list L2" } },
+        { "nothing new keeps every point", false, {},
+          { "home since after-5", "mentions since after-3", "list L1 since after-4",
+            "list L2 since after-6" },
+          {} },
+        { "a reset starts every timeline over", true, {},
+          { "home since ", "mentions since ", "list L1 since ", "list L2 since " },
+          { "home", "home", "home", "mentions", "list L1", "list L2" } },
+    };
+    CSeamPoller poller(m_configs, Maker());
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.name);
+        for (const QString &timeline : round.added)
+            m_pServer->Add(timeline, timeline);
+        if (round.reset)
+            poller.ResetSinceIds();
+        poller.Poll();
+        EXPECT_EQ(m_pServer->TakeAsked(), round.asked);
+        EXPECT_EQ(DrainTexts(), round.queued);
+    }
+    // A list has its entry from its first round on, whether or not it held anything.
+    EXPECT_EQ(poller.GetSinceIds().m_mapLists.keys(),
+              QStringList({ QStringLiteral("L1"), QStringLiteral("L2") }));
+    // Every round's service is for the account in the settings.
+    ASSERT_EQ(m_pAccounts->size(), std::size(rounds));
+    for (const CAccount &account : *m_pAccounts) {
+        EXPECT_EQ(account.m_strName, QStringLiteral("name"));
+        EXPECT_EQ(account.m_strToken, QStringLiteral("token"));
+        EXPECT_EQ(account.m_strTokenSecret, QStringLiteral("token-secret"));
+    }
+}
+
+TEST_F(StatusPopThreadSeamTest, WithoutAConfigurationNoServiceIsAsked)
+{
+    const CAppConfigStore unconfigured;
+    CSeamPoller poller(unconfigured, Maker());
+    poller.Poll();
+    EXPECT_TRUE(m_pAccounts->empty());
+    EXPECT_TRUE(m_pServer->TakeAsked().isEmpty());
+}
+
+// A stop while mentions are asked: what home gave is shown and its point kept; nothing of the
+// mentions' late answer is, the lists are not asked, and the next start asks mentions again.
+TEST_F(StatusPopThreadSeamTest, StopWhileATimelineIsAskedEndsTheRound)
+{
+    m_pServer->Add(QStringLiteral("home"), QStringLiteral("home"));
+    m_pServer->Add(QStringLiteral("mentions"), QStringLiteral("mentions"));
+    m_pServer->HoldUntilStopped(QStringLiteral("mentions"));
+
+    CSeamPoller poller(m_configs, Maker());
+    poller.Start();
+    QStringList asked;
+    for (int i = 0; i < 10'000 && asked.size() < 2; ++i) {
+        std::this_thread::sleep_for(1ms);
+        asked += m_pServer->TakeAsked();
+    }
+    poller.Stop();
+    ASSERT_FALSE(poller.IsRunning());
+    asked += m_pServer->TakeAsked();
+    EXPECT_EQ(asked, QStringList({ QStringLiteral("home since "), QStringLiteral("mentions since ") }));
+    EXPECT_EQ(DrainTexts(), QStringList({ QStringLiteral("home") }));
+
+    poller.Start();
+    asked.clear();
+    for (int i = 0; i < 10'000 && asked.size() < 4; ++i) {
+        std::this_thread::sleep_for(1ms);
+        asked += m_pServer->TakeAsked();
+    }
+    poller.Stop();
+    EXPECT_EQ(asked, QStringList({ QStringLiteral("home since after-1"),
+                                   QStringLiteral("mentions since "),
+                                   QStringLiteral("list L1 since "),
+                                   QStringLiteral("list L2 since ") }));
+    EXPECT_EQ(DrainTexts(), QStringList({ QStringLiteral("mentions") }));
 }
 
 } // namespace

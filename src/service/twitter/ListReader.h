@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QList>
+#include "service/Service.h"
+
 #include <QString>
 
 #include <atomic>
@@ -10,14 +11,6 @@
 #include <string>
 
 class CAppConfig;
-
-// One of the account's lists.
-struct CListItem
-{
-    QString m_strName;
-    QString m_strId;
-};
-using CListItems = QList<CListItem>;
 
 // A larger lists answer is refused; past this many lists the rest of an answer is left out, so a
 // server cannot fill the settings dialog without end.

@@ -1,23 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "service/twitter/StatusReader.h"
 
-#include "display/Tweets.h"
-#include "platform/StopState.h"
-#include "platform/Utf8.h"
-#include "service/HttpClient.h"
-#include "service/Icons.h"
-#include "service/twitter/OAuth.h"
 #include "service/twitter/TweetText.h"
 #include "service/twitter/XmlParser.h"
-#include "settings/AppConfig.h"
-
-#include <QUrl>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcPoll, "corvane.poll", QtWarningMsg)
 
 namespace {
 
@@ -108,65 +96,4 @@ bool IsNewerId(const QString &id, const QString &sinceId)
     if (newer.size() != older.size())
         return newer.size() > older.size();
     return newer.compare(older) > 0;
-}
-
-std::size_t QueueStatuses(CStopState &stop, const std::vector<CStatus> &statuses,
-                          QString &sinceId)
-{
-    CIcons &icons = CIcons::GetInstance();
-    CTweets &queue = CTweets::GetInstance();
-    std::size_t queued = 0;
-    for (const CStatus &status : statuses) {
-        if (stop.IsSet())
-            return queued;
-        auto tweet = std::make_unique<CTweet>();
-        tweet->m_strName = status.m_strName;
-        tweet->m_strText = status.m_strText;
-        if (status.m_bHasUser)
-            tweet->m_image = icons.GetIcon(status.m_strUserId, status.m_strIconUrl, &stop);
-        // A stop during the icon download abandons it; the status is left for the next request
-        // rather than shown without its icon.
-        const bool pushed = stop.Commit([&] {
-            sinceId = status.m_strId;
-            queue.Push(std::move(tweet));
-        });
-        if (!pushed)
-            return queued;
-        ++queued;
-    }
-    return queued;
-}
-
-void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string &url,
-                   QString &sinceId, const std::string &token, const std::string &tokenSecret)
-{
-    std::vector<std::string> params;
-    if (!sinceId.isEmpty())
-        params.push_back("since_id=" + WideToUtf8(sinceId));
-    const QString signedUrl = MakeSignedUrl(config.GetConsumerKey(), config.GetConsumerSecret(),
-                                            url, params, token.c_str(), tokenSecret.c_str());
-
-    // The path alone: the query carries the signature and the token.
-    const QString path = QUrl(QString::fromStdString(url)).path();
-    std::string body;
-    if (!FetchUrl(signedUrl, body, &stop.Flag(), MaxTimelineBytes)) {
-        qCDebug(lcPoll).noquote() << path << "no answer";
-        return;
-    }
-    QString document = Utf8ToWide(body);
-    // Released before the tree is built: a large answer must not be held three times over.
-    std::string().swap(body);
-    CStatusPage page = ReadStatuses(document);
-    document = QString();
-    // A large answer takes a while to read: a stopped run reads sinceId no more.
-    if (stop.IsSet())
-        return;
-    // Some servers ignore since_id and answer statuses already shown: each is shown once.
-    std::erase_if(page.m_statuses,
-                  [&](const CStatus &status) { return !IsNewerId(status.m_strId, sinceId); });
-    const std::size_t queued = QueueStatuses(stop, page.m_statuses, sinceId);
-    if (!page.m_strProblem.isEmpty())
-        qCDebug(lcPoll).noquote() << path << page.m_strProblem;
-    qCDebug(lcPoll).noquote() << path << page.m_statuses.size() << "statuses read," << queued
-                              << "queued";
 }

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QLoggingCategory>
 #include <QString>
 
 #include <cstddef>
 #include <string>
 #include <vector>
-
-class CAppConfig;
-class CStopState;
 
 // The most statuses one timeline answer can hold (the API's largest count); an answer that holds
 // more is read no further, so a hostile one cannot fill the display queue.
@@ -17,9 +13,6 @@ inline constexpr std::size_t MaxStatusesPerAnswer = 200;
 // So many statuses come to a few MiB at most. A larger answer is refused: the reader's tree of
 // a body full of empty elements takes about fifteen times the body's size.
 inline constexpr std::size_t MaxTimelineBytes = 8u * 1024 * 1024;
-
-// Off unless enabled: each poll's timelines, what each answer gave and why it gave nothing.
-Q_DECLARE_LOGGING_CATEGORY(lcPoll)
 
 // One status of a timeline answer, as the band needs it.
 struct CStatus
@@ -54,16 +47,3 @@ CStatusPage ReadStatuses(const QString &document);
 // Whether the status id is newer than sinceId, both read as decimal numbers of any length. An
 // empty sinceId, or an id or sinceId that is not a number, gives true.
 bool IsNewerId(const QString &id, const QString &sinceId);
-
-// Pushes statuses onto the display queue in their order, each with its sender's icon, and gives
-// how many it pushed. sinceId becomes the id of the last status pushed. stop is the calling
-// run's: it abandons an icon download and ends the walk; once it is set, neither the queue nor
-// sinceId is written.
-std::size_t QueueStatuses(CStopState &stop, const std::vector<CStatus> &statuses,
-                          QString &sinceId);
-
-// Requests one timeline (url: absolute, no query) with since_id when sinceId is known, reads the
-// answer and queues its statuses newer than sinceId. A failed request or an answer without such
-// statuses leaves sinceId alone.
-void FetchTimeline(CStopState &stop, const CAppConfig &config, const std::string &url,
-                   QString &sinceId, const std::string &token, const std::string &tokenSecret);

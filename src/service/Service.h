@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One timeline an account offers.
+struct CTimeline
+{
+    enum class Kind {
+        Home,
+        Mentions,
+        List,
+    };
+    Kind m_nKind = Kind::Home;
+    // Only for a list: the id the server gave it.
+    QString m_strListId;
+};
+
+// One post as the band needs it.
+struct CPost
+{
+    QString m_strId;
+    // Plain text, decoded for the band.
+    QString m_strText;
+    // False when the post carries no sender; the name, sender id and icon URL are then empty.
+    bool m_bHasSender = false;
+    QString m_strName;
+    // Keys the sender's icon in the icon cache.
+    QString m_strSenderId;
+    QString m_strIconUrl;
+    // The timeline's point once this post and the ones before it are shown.
+    QString m_strPoint;
+};
+
+// What a timeline holds beyond a point.
+struct CNewPosts
+{
+    // What was asked, for the log: a path at most, never a query, token or secret.
+    QString m_strRequest;
+    // False when no answer arrived.
+    bool m_bAnswered = false;
+    // Oldest first, each one newer than the point asked with.
+    std::vector<CPost> m_posts;
+    // Why the answer was not read whole or held no posts, for the log; empty otherwise.
+    QString m_strProblem;
+};
+
+// One of the account's lists.
+struct CListItem
+{
+    QString m_strName;
+    QString m_strId;
+};
+using CListItems = QList<CListItem>;
+
+// The signed-in account: its name and the secret pair the server issued for it.
+struct CAccount
+{
+    QString m_strName;
+    QString m_strToken;
+    QString m_strTokenSecret;
+};
+
+// The first step of an authorization.
+struct CAuthorizationStart
+{
+    // The page the user opens in the browser to get a PIN or code; empty when the server refused.
+    QString m_strUrl;
+    // Whatever the finish step needs of this start; only the service that made it reads it.
+    QMap<QString, QString> m_state;
+    // The server's words as it sent them, when it refused.
+    std::string m_strRefusal;
+};
+
+// The last step of an authorization.
+struct CAuthorizationEnd
+{
+    // The token pair is empty when the server refused.
+    CAccount m_account;
+    // The server's words as it sent them, when it refused; may be empty then too.
+    std::string m_strRefusal;
+};
+
+// What the program asks of a server, whatever protocol it speaks. An instance belongs to the
+// thread that uses it. Every call goes on the network and ends soon once stop is set; "nothing"
+// means no answer arrived.
+class CService
+{
+public:
+    virtual ~CService() = default;
+
+    // What timeline holds newer than point; an empty point asks for its latest posts. point is
+    // opaque: only the service that gave it reads it.
+    virtual CNewPosts FetchNewPosts(
+        const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point)
+        = 0;
+
+    // The account's lists, in the server's order.
+    virtual std::optional<CListItems> FetchLists(const std::atomic<bool> &stop) = 0;
+
+    virtual std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &stop)
+        = 0;
+    // code is what the user typed after opening start's page.
+    virtual std::optional<CAuthorizationEnd> FinishAuthorization(
+        const std::atomic<bool> &stop, const CAuthorizationStart &start, const QString &code)
+        = 0;
+};

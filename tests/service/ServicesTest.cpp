@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "service/Services.h"
+#include "service/twitter/TwitterService.h"
+#include "settings/AppConfig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ServicesTest, KindsArePickedByName)
+{
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://127.0.0.1:1", "1", "key", "secret"));
+    const struct
+    {
+        const char *kind;
+        bool twitter;
+    } cases[] = {
+        { "twitter", true },
+        { "Twitter", false },
+        { "", false },
+        { "mastodon", false },
+    };
+    for (const auto &c : cases) {
+        const std::unique_ptr<CService> service = Services::MakeKind(c.kind, config, {});
+        EXPECT_EQ(dynamic_cast<CTwitterService *>(service.get()) != nullptr, c.twitter) << c.kind;
+        EXPECT_EQ(service != nullptr, c.twitter) << c.kind;
+    }
+    // Until the configuration names a kind, every server speaks the first one.
+    EXPECT_NE(dynamic_cast<CTwitterService *>(Services::Make(config, {}).get()), nullptr);
+}
+
+} // namespace
