@@ -72,7 +72,7 @@ CController::~CController()
 void CController::AttachBandWindow(CBandWindow *window)
 {
     m_pBandWindow = window;
-    if (window == nullptr || !CanShowBandOn(QGuiApplication::platformName()))
+    if (!CanShowBandOn(QGuiApplication::platformName()))
         return;
     const CFollowedSettings settings = ReadFollowedSettings();
     window->SetScreenName(settings.m_strScreen);
@@ -80,6 +80,12 @@ void CController::AttachBandWindow(CBandWindow *window)
         return;
     window->SetVertPos(settings.m_nVertPos);
     m_Band.Start();
+}
+
+void CController::DetachBandWindow(const CBandWindow *window)
+{
+    if (window == m_pBandWindow)
+        m_pBandWindow = nullptr;
 }
 
 void CController::Start()

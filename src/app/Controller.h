@@ -62,9 +62,10 @@ public:
     // Stops every worker.
     ~CController() override;
 
-    // The band's window, which outlives the band's thread's run; null when it goes. It is put on
-    // the chosen screen and position and shown, and the band's thread starts drawing into it.
+    // The band's window is put on the chosen screen and position and shown, and the band's
+    // thread starts drawing into it. It stays until it is detached.
     void AttachBandWindow(CBandWindow *window);
+    void DetachBandWindow(const CBandWindow *window);
 
     bool IsPolling() const { return m_bPolling; }
     // Nothing happens when polling already is started, or stopped.

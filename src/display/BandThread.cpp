@@ -14,6 +14,14 @@ void CBandThread::SetPresenter(CBandRenderer::CPresenter *presenter)
     m_pPresenter = presenter;
 }
 
+void CBandThread::RemovePresenter(const CBandRenderer::CPresenter *presenter)
+{
+    if (presenter != m_pPresenter)
+        return;
+    Stop();
+    m_pPresenter = nullptr;
+}
+
 bool CBandThread::SetFrame(int width, qreal ratio)
 {
     // The render thread owns the frame while it runs.

@@ -17,9 +17,11 @@ public:
     // Stops the thread before the renderer goes.
     ~CBandThread() override;
 
-    // Receives every frame on the render thread; null while there is nobody to show them. A new
-    // presenter stops the thread first: the loop holds the one it started with.
+    // Receives every frame on the render thread. A new presenter stops the thread first: the loop
+    // holds the one it started with.
     void SetPresenter(CBandRenderer::CPresenter *presenter);
+    // The presenter goes: the thread stops if it draws for it, and draws for nobody afterwards.
+    void RemovePresenter(const CBandRenderer::CPresenter *presenter);
     // A frame width device pixels wide at ratio. The thread is stopped while the frame changes
     // and runs again afterwards if it ran. False when no frame can be had.
     bool SetFrame(int width, qreal ratio);

@@ -327,6 +327,6 @@ void CLoginDlg::OnDestroy()
     m_pNotifyIcon.reset();
     // The render thread stops before the band's window goes.
     m_controller.StopWorkers();
-    m_controller.AttachBandWindow(nullptr);
+    m_controller.DetachBandWindow(&m_MessageDlg);
     m_MessageDlg.hide();
 }

@@ -38,7 +38,7 @@ CMessageDlg::CMessageDlg(CBandThread &band)
 CMessageDlg::~CMessageDlg()
 {
     // The render thread stops before the window it draws into goes.
-    m_Band.SetPresenter(nullptr);
+    m_Band.RemovePresenter(this);
 }
 
 QString CMessageDlg::ChooseScreen(const QStringList &names, const QString &primary,
