@@ -162,16 +162,16 @@ void CCorvaneApp::RunHost(CUserInterface &ui)
                 controller.Start();
         });
     }
-    // Registered once the objects the workers use exist, so that it runs before they are
-    // destroyed at exit.
+    // Registered once the controller has made the objects the workers use (the display queue,
+    // the icon cache), so that it runs before they are destroyed at exit.
     static const bool exitHandled = std::atexit(OnExitWhileRunning) == 0;
     static const QtMessageHandler previous = qInstallMessageHandler(OnQtMessage);
     g_previousMessageHandler = previous;
     g_pRunningController = exitHandled ? &controller : nullptr;
     ui.RunControlWindow(controller);
     g_pRunningController = nullptr;
-    // The control window's end stopped the workers already.
-    controller.StopWorkers();
+    // The control window's end stopped the workers; the icons hold images, and they go before the
+    // imaging side does.
     controller.ClearIcons();
 }
 
