@@ -180,9 +180,10 @@ void CLoginDlg::ShowAccount()
 {
     const CSettings &settings = CSettings::GetInstance();
     // A name beside a disabled Start would leave the user guessing why.
-    m_pScreenNameEdit->setText(!CController::IsAuthorized(settings) && settings.IsStoredTokenUnreadable()
-                                   ? LoadText(TextId::StoredTokenUnreadable)
-                                   : settings.GetScreenName());
+    const bool unreadable =
+        !CController::IsAuthorized(settings) && settings.IsStoredTokenUnreadable();
+    m_pScreenNameEdit->setText(unreadable ? LoadText(TextId::StoredTokenUnreadable)
+                                          : settings.GetScreenName());
 }
 
 void CLoginDlg::OnStart()

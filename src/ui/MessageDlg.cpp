@@ -140,8 +140,8 @@ void CMessageDlg::SetVertPos(int percent)
 void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)
 {
     std::lock_guard guard(m_FrameLock);
-    // The band's thread runs again with the new frame before the window has the image for it:
-    // a frame of the old size is not shown.
+    // The band's thread runs again with a new frame before the window has made the image for
+    // it: a frame that does not fit that image is not shown.
     if (frame.GetWidth() != m_LatestFrame.width() || frame.GetHeight() > m_LatestFrame.height())
         return;
     const int bytes = changed.width() * 4;

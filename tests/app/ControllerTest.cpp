@@ -19,7 +19,10 @@ using Change = CController::SettingChange;
 class CBandWindowRecorder : public CController::CBandWindow
 {
 public:
-    void SetScreenName(const QString &name) override { m_calls << QStringLiteral("screen ") + name; }
+    void SetScreenName(const QString &name) override
+    {
+        m_calls << QStringLiteral("screen ") + name;
+    }
     void SetVertPos(int percent) override { m_calls << QStringLiteral("vertpos %1").arg(percent); }
     bool Create() override
     {
