@@ -3,6 +3,7 @@
 // Driven by band_cpu.sh under an X server with a compositor; not a benchmark on its own.
 // Usage: BandCpuLoad idle|busy seconds figure-name
 #include "ui/MessageDlg.h"
+#include "display/BandThread.h"
 #include "display/Tweets.h"
 #include "SampleTweet.h"
 
@@ -43,11 +44,13 @@ int main(int argc, char **argv)
     const QByteArray figure(argv[3]);
 
     CTweets::GetInstance().Clear();
-    CMessageDlg dlg;
+    CBandThread band;
+    CMessageDlg dlg(band);
     if (!dlg.Create())
         return 1;
     dlg.SetVertPos(50);
-    dlg.m_bStarted = busy;
+    band.m_bStarted = busy;
+    band.Start();
 
     // A tweet more every second keeps the queue from ever running dry (the band takes one only
     // every few seconds, as the previous one makes room).

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "app/Application.h"
 #include "platform/VersionInfo.h"
-#include "ui/Application.h"
+#include "ui/CorvaneDlg.h"
+
+#include <QApplication>
+
+#include <optional>
 
 // Only the executable carries its version strings; the version reader finds them in its file.
 // CORVANE_VERSION is the project's version in CMake.
@@ -15,5 +20,10 @@ __attribute__((section(CORVANE_VERSION_SECTION), used)) static const char Versio
 
 int main(int argc, char **argv)
 {
-    return CCorvaneApp::Main(argc, argv);
+    CCorvaneApp::CCommandLine commandLine;
+    if (const std::optional<int> status = CCorvaneApp::BeforeApplication(argc, argv, commandLine))
+        return *status;
+    QApplication application(argc, argv);
+    CCorvaneDlg host;
+    return CCorvaneApp(commandLine).Run(host);
 }

@@ -98,22 +98,31 @@ CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point
 
 void CBandRenderer::SetKeywordColors(CKeywordColors colors)
 {
-    std::lock_guard guard(m_PendingLock);
-    m_PendingColors = std::move(colors);
+    std::lock_guard guard(m_ColorsLock);
+    m_KeywordColors = std::move(colors);
+    m_bColorsPending = true;
+}
+
+CKeywordColors CBandRenderer::GetKeywordColors() const
+{
+    std::lock_guard guard(m_ColorsLock);
+    return m_KeywordColors;
 }
 
 void CBandRenderer::TakeKeywordColors()
 {
-    std::optional<CKeywordColors> colors;
+    CKeywordColors colors;
     {
-        std::lock_guard guard(m_PendingLock);
-        colors.swap(m_PendingColors);
+        std::lock_guard guard(m_ColorsLock);
+        if (!m_bColorsPending)
+            return;
+        colors = m_KeywordColors;
+        m_bColorsPending = false;
     }
-    if (!colors)
-        return;
     m_Builder.SetKeywordColorLookup(
-        [colors = std::move(*colors)](
-            const QString &name, const QString &text) { return colors.GetColor(name, text); });
+        [colors = std::move(colors)](const QString &name, const QString &text) {
+            return colors.GetColor(name, text);
+        });
     m_NextSprite.SetBuilder(m_Builder);
 }
 

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 // The scrolling band without its window: sprites, the frame they are composed into, and the loop
 // that moves them. Everything here runs on the render thread once the loop has started; sprites
@@ -68,6 +67,8 @@ public:
     // From any thread, also while Run runs: the next frame hands the rules to the sprite builds,
     // and a sprite built with the old ones but not yet on the band is built again.
     void SetKeywordColors(CKeywordColors colors);
+    // The rules last given, taken by a frame or not yet.
+    CKeywordColors GetKeywordColors() const;
     const CSpriteBuilder &GetSpriteBuilder() const { return m_Builder; }
 
     // Paces frames until stop is set: at least FrameMs from the start of one frame to the next
@@ -101,9 +102,10 @@ private:
     CAutoDeletePtrList<CSprite> m_Sprites;
     CSpriteBuilder m_Builder;
     CNextSpriteThread m_NextSprite;
-    // Rules handed over by SetKeywordColors, not yet taken by a frame.
-    std::mutex m_PendingLock;
-    std::optional<CKeywordColors> m_PendingColors;
+    // Rules handed over by SetKeywordColors; m_bColorsPending until a frame takes them.
+    mutable std::mutex m_ColorsLock;
+    CKeywordColors m_KeywordColors;
+    bool m_bColorsPending = false;
     double m_dStepCarry = 0;
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;

@@ -64,6 +64,9 @@ void CTokenStore::Load(const QString &apiBase, const QString &consumerKey)
     }
     if (save)
         m_settings.Serialize(true);
+    else
+        // A pair read from the keyring is news to whoever follows the account.
+        m_settings.AnnounceChanges();
 }
 
 CSettings::SaveResult CTokenStore::Save()

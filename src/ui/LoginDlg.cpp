@@ -2,13 +2,13 @@
 #include "ui/LoginDlg.h"
 
 #include "account/Authorization.h"
+#include "app/AppIcon.h"
+#include "app/Controller.h"
 #include "display/Tweets.h"
-#include "platform/Helpers.h"
 #include "platform/Texts.h"
 #include "platform/VersionInfo.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "ui/AppIcon.h"
 #include "ui/AuthorizationWaitDlg.h"
 #include "ui/DialogLayout.h"
 #include "ui/MessageBox.h"
@@ -30,18 +30,6 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-
-// Queued system messages may outlive the window that queued them (tests open several control
-// windows in one process), so their picture lives as long as the process.
-const QImage &GetSystemTweetImage()
-{
-    static const QImage image = LoadAppIcon().pixmap(48, 48).toImage();
-    return image;
-}
-
-} // namespace
-
 CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorized)
 {
     CButtonStates states;
@@ -59,11 +47,11 @@ QString CLoginDlg::GetAppName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-CLoginDlg::CLoginDlg(QWidget *owner)
+CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                          Qt::WindowStaysOnTopHint),
-      m_StatusPopThread(CAppConfigStore::GetInstance())
+      m_controller(controller), m_MessageDlg(controller.GetBand())
 {
     setObjectName(CDialogLayout::ObjectName(IDD_LOGIN_DIALOG));
     CDialogLayout layout(this, 8, 249, 102);
@@ -92,6 +80,7 @@ CLoginDlg::CLoginDlg(QWidget *owner)
     connect(m_pSettingButton, &QPushButton::clicked, this, &CLoginDlg::OnSetting);
     connect(m_pAuthorizeButton, &QPushButton::clicked, this, &CLoginDlg::OnAuthorize);
     connect(m_pServerButton, &QPushButton::clicked, this, &CLoginDlg::OnServer);
+    connect(&m_controller, &CController::PollingChanged, this, &CLoginDlg::UpdateButtons);
 
     OnInitDialog();
 }
@@ -110,7 +99,6 @@ void CLoginDlg::OnInitDialog()
 
     const QIcon icon = LoadAppIcon();
     setWindowIcon(icon);
-    m_pIconImage = &GetSystemTweetImage();
 
     m_pTrayMenu = std::make_unique<QMenu>();
     QAction *show = m_pTrayMenu->addAction(LoadText(TextId::TrayShow));
@@ -129,10 +117,7 @@ void CLoginDlg::OnInitDialog()
     // The band belongs to the same hidden owner as this window, keeping its own window flags.
     if (parentWidget() != nullptr)
         m_MessageDlg.setParent(parentWidget(), m_MessageDlg.windowFlags());
-    CSettings &settings = CSettings::GetInstance();
-    m_MessageDlg.SetScreenName(settings.GetScreen());
-    m_MessageDlg.Create();
-    m_MessageDlg.SetVertPos(settings.GetVertPos());
+    m_controller.AttachBandWindow(&m_MessageDlg);
 
     if (const QScreen *screen = this->screen()) {
         QRect frame = rect();
@@ -142,8 +127,7 @@ void CLoginDlg::OnInitDialog()
     ShowAccount();
     UpdateButtons();
 
-    AddSystemTweet(LoadText(TextId::StartedTweet)
-                       .arg(GetAppName(), version.GetFileVersion()));
+    m_controller.AddStartedTweet(GetAppName(), version.GetFileVersion());
 
     m_BacklogTimer.setInterval(1000);
     connect(&m_BacklogTimer, &QTimer::timeout, this, &CLoginDlg::UpdateBacklog);
@@ -180,15 +164,11 @@ void CLoginDlg::UpdateBacklog()
     }
 }
 
-bool CLoginDlg::IsAuthorized(const CSettings &settings)
-{
-    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
-}
-
 void CLoginDlg::UpdateButtons()
 {
     const CSettings &settings = CSettings::GetInstance();
-    const CButtonStates states = GetButtonStates(m_bPolling, IsAuthorized(settings));
+    const CButtonStates states =
+        GetButtonStates(m_controller.IsPolling(), CController::IsAuthorized(settings));
     m_pAuthorizeButton->setEnabled(states.m_bAuthorize);
     m_pStartButton->setEnabled(states.m_bStart);
     m_pStopButton->setEnabled(states.m_bStop);
@@ -200,63 +180,29 @@ void CLoginDlg::ShowAccount()
 {
     const CSettings &settings = CSettings::GetInstance();
     // A name beside a disabled Start would leave the user guessing why.
-    m_pScreenNameEdit->setText(!IsAuthorized(settings) && settings.IsStoredTokenUnreadable()
-                                   ? LoadText(TextId::StoredTokenUnreadable)
-                                   : settings.GetScreenName());
-}
-
-void CLoginDlg::AddSystemTweet(const QString &text)
-{
-    auto tweet = std::make_unique<CTweet>();
-    tweet->m_strName = LoadText(TextId::SystemName);
-    tweet->m_strText = text;
-    tweet->m_image = *m_pIconImage;
-    tweet->m_bSystem = true;
-    CTweets::GetInstance().PushFront(std::move(tweet));
+    const bool unreadable =
+        !CController::IsAuthorized(settings) && settings.IsStoredTokenUnreadable();
+    m_pScreenNameEdit->setText(unreadable ? LoadText(TextId::StoredTokenUnreadable)
+                                          : settings.GetScreenName());
 }
 
 void CLoginDlg::OnStart()
 {
-    if (m_bPolling)
-        return;
-    m_bPolling = true;
-    m_StatusPopThread.Start();
-    UpdateButtons();
-    m_MessageDlg.m_bStarted = true;
+    m_controller.Start();
 }
 
 void CLoginDlg::OnStop()
 {
-    if (!m_bPolling)
-        return;
-    m_bPolling = false;
-    m_StatusPopThread.Stop();
-    m_MessageDlg.m_bStarted = false;
-    UpdateButtons();
+    m_controller.Stop();
 }
 
 void CLoginDlg::OnSetting()
 {
     CSettingDlg dlg(this);
-    CSettings &settings = CSettings::GetInstance();
-    const CSettings::CTimelines timelines = settings.GetTimelines();
     if (dlg.exec() != QDialog::Accepted)
         return;
-
-    const bool changed = settings.GetTimelines() != timelines;
-    m_MessageDlg.SetScreenName(settings.GetScreen());
-    m_MessageDlg.SetVertPos(settings.GetVertPos());
-    if (changed) {
-        if (m_bPolling) {
-            m_StatusPopThread.Stop();
-            m_StatusPopThread.ResetSinceIds();
-            m_StatusPopThread.Start();
-        } else {
-            m_StatusPopThread.ResetSinceIds();
-        }
-        CTweets::GetInstance().Clear();
-    }
-    AddSystemTweet(LoadText(TextId::SampleTweet));
+    // The dialog's save announced the change; the band and the poller have followed it.
+    m_controller.AddSampleTweet();
 }
 
 void CLoginDlg::OnAuthorize()
@@ -281,13 +227,12 @@ void CLoginDlg::OnAuthorize()
 
 void CLoginDlg::OnServer()
 {
-    if (m_bPolling)
+    if (m_controller.IsPolling())
         return;
     CServerDlg dlg(CAppConfigStore::GetInstance(), CAppConfig::SavePath(), this);
     if (dlg.exec() != QDialog::Accepted || !dlg.IsAccountCleared())
         return;
-    // The since_ids are ids of the previous server.
-    m_StatusPopThread.ResetSinceIds();
+    m_controller.ForgetSinceIds();
     ShowAccount();
     UpdateButtons();
 }
@@ -381,13 +326,7 @@ void CLoginDlg::OnDestroy()
         m_pNotifyIcon->hide();
     m_pNotifyIcon.reset();
     // The render thread stops before the band's window goes.
-    StopWorkers();
+    m_controller.StopWorkers();
+    m_controller.DetachBandWindow(&m_MessageDlg);
     m_MessageDlg.hide();
-}
-
-void CLoginDlg::StopWorkers()
-{
-    m_StatusPopThread.Stop();
-    m_bPolling = false;
-    m_MessageDlg.Stop();
 }

@@ -1,24 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "service/StatusPopThread.h"
 #include "ui/MessageDlg.h"
 
 #include <QDialog>
-#include <QImage>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstddef>
 #include <memory>
 
-class CSettings;
+class CController;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 
 // The control window: the authorized account, Start and Stop of the poller, the settings, and
-// the tray icon. It owns the poller and the band for the life of the program.
+// the tray icon. It owns the band's window; the controller does what its buttons ask.
 class CLoginDlg : public QDialog
 {
     Q_OBJECT
@@ -35,11 +33,10 @@ public:
         bool operator==(const CButtonStates &) const = default;
     };
     static CButtonStates GetButtonStates(bool polling, bool authorized);
-    // The settings hold an account's token and token secret.
-    static bool IsAuthorized(const CSettings &settings);
 
-    // owner is the hidden host window; the band is owned by it too.
-    explicit CLoginDlg(QWidget *owner = nullptr);
+    // controller outlives the window. owner is the hidden host window; the band's window is
+    // owned by it too.
+    explicit CLoginDlg(CController &controller, QWidget *owner = nullptr);
     ~CLoginDlg() override;
 
     // More lines waiting than this show in the tray icon's tooltip (and, where there is no
@@ -49,7 +46,6 @@ public:
     void UpdateButtons();
     // The authorized account's name, or why there is none when a stored token could not be read.
     void ShowAccount();
-    void AddSystemTweet(const QString &text);
     // Shows how many lines wait for the band; a timer calls it every second.
     void UpdateBacklog();
 
@@ -64,12 +60,7 @@ public:
     void OnShow();
     void OnExit();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
-    // Ends the poller and the band's thread. Touches no window, so it also serves when the
-    // display is gone.
-    void StopWorkers();
 
-    bool IsPolling() const { return m_bPolling; }
-    CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
     CMessageDlg &GetMessageDlg() { return m_MessageDlg; }
     QSystemTrayIcon *GetTrayIcon() const { return m_pNotifyIcon.get(); }
 
@@ -88,10 +79,8 @@ private:
     void SetTopmost(bool topmost);
     void OnDestroy();
 
-    bool m_bPolling = false;
-    CStatusPopThread m_StatusPopThread;
+    CController &m_controller;
     CMessageDlg m_MessageDlg;
-    const QImage *m_pIconImage = nullptr;
     std::unique_ptr<QMenu> m_pTrayMenu;
     std::unique_ptr<QSystemTrayIcon> m_pNotifyIcon;
     bool m_bDestroyed = false;

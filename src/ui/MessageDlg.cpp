@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/MessageDlg.h"
 
-#include "settings/Settings.h"
+#include "display/BandThread.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -10,20 +10,15 @@
 #include <cmath>
 #include <cstring>
 
-CMessageDlg::CMessageDlg()
+CMessageDlg::CMessageDlg(CBandThread &band)
     : QWidget(nullptr,
               Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool
-                  | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
+                  | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+      m_Band(band)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    CSettings &settings = CSettings::GetInstance();
-    m_Renderer.SetKeywordColors(settings.GetKeywordColors());
-    connect(&settings, &CSettings::Changed, this, [this](CSettings::Changes changes) {
-        if (changes.testFlag(CSettings::Change::KeywordColors))
-            m_Renderer.SetKeywordColors(CSettings::GetInstance().GetKeywordColors());
-    });
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // A reparenting window manager would frame the band with a full input shape and
         // swallow the clicks; override-redirect keeps Qt's empty input shape.
@@ -37,11 +32,13 @@ CMessageDlg::CMessageDlg()
     for (auto signal : { &QGuiApplication::primaryScreenChanged, &QGuiApplication::screenAdded,
                          &QGuiApplication::screenRemoved })
         connect(qGuiApp, signal, this, [this] { Place(); }, Qt::QueuedConnection);
+    m_Band.SetPresenter(this);
 }
 
 CMessageDlg::~CMessageDlg()
 {
-    Stop();
+    // The render thread stops before the window it draws into goes.
+    m_Band.RemovePresenter(this);
 }
 
 QString CMessageDlg::ChooseScreen(const QStringList &names, const QString &primary,
@@ -50,22 +47,14 @@ QString CMessageDlg::ChooseScreen(const QStringList &names, const QString &prima
     return names.contains(wanted) ? wanted : primary;
 }
 
-bool CMessageDlg::CanShowOn(const QString &platformName)
-{
-    return !platformName.startsWith(QLatin1String("wayland"));
-}
-
 bool CMessageDlg::Create()
 {
-    if (!CanShowOn(QGuiApplication::platformName()))
-        return false;
     m_bCreated = true;
     if (!Place())
         return false;
     show();
     if (m_RaiseTimer.interval() > 0)
         m_RaiseTimer.start();
-    Start();
     return true;
 }
 
@@ -80,7 +69,8 @@ void CMessageDlg::SetScreenName(const QString &name)
 int CMessageDlg::GetBandHeight() const
 {
     return static_cast<int>(
-        std::ceil(m_Renderer.GetBandHeight() / m_Renderer.GetDevicePixelRatio()));
+        std::ceil(m_Band.GetRenderer().GetBandHeight()
+                  / m_Band.GetRenderer().GetDevicePixelRatio()));
 }
 
 bool CMessageDlg::Place()
@@ -110,23 +100,17 @@ bool CMessageDlg::Place()
     const QRect workArea = screen->availableGeometry();
     const qreal ratio = screen->devicePixelRatio();
     const int width = qRound(workArea.width() * ratio);
-    if (width != m_Renderer.GetFrame().GetWidth() || ratio != m_Renderer.GetDevicePixelRatio()) {
-        // The render thread owns the frame while it runs.
-        const bool running = IsRunning();
-        Stop();
-        if (!m_Renderer.CreateFrame(width, ratio))
+    const CBandRenderer &renderer = m_Band.GetRenderer();
+    if (width != renderer.GetFrame().GetWidth() || ratio != renderer.GetDevicePixelRatio()) {
+        if (!m_Band.SetFrame(width, ratio))
             return false;
-        {
-            std::lock_guard guard(m_FrameLock);
-            // The window may be a device pixel higher than the frame at a fractional ratio.
-            const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
-            m_LatestFrame = QImage(width, rows, QImage::Format_ARGB32_Premultiplied);
-            m_LatestFrame.fill(Qt::transparent);
-            m_LatestFrame.setDevicePixelRatio(ratio);
-            m_rcChanged = QRect();
-        }
-        if (running)
-            Start();
+        std::lock_guard guard(m_FrameLock);
+        // The window may be a device pixel higher than the frame at a fractional ratio.
+        const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
+        m_LatestFrame = QImage(width, rows, QImage::Format_ARGB32_Premultiplied);
+        m_LatestFrame.fill(Qt::transparent);
+        m_LatestFrame.setDevicePixelRatio(ratio);
+        m_rcChanged = QRect();
     }
     setScreen(screen);
     setGeometry(workArea.left(), TopOf(workArea), workArea.width(), GetBandHeight());
@@ -153,16 +137,13 @@ void CMessageDlg::SetVertPos(int percent)
     move(workArea.left(), TopOf(workArea));
 }
 
-CWorkThread::Job CMessageDlg::MakeJob()
-{
-    // The one run that reaches its owner: the frames are this window's. A frame is short and the
-    // sprite builds are waited for only a third as long, so Stop always sees the loop end.
-    return [this](CStopState &stop) { m_Renderer.Run(stop.Flag(), m_bStarted, *this); };
-}
-
 void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)
 {
     std::lock_guard guard(m_FrameLock);
+    // The band's thread runs again with a new frame before the window has made the image for
+    // it: a frame that does not fit that image is not shown.
+    if (frame.GetWidth() != m_LatestFrame.width() || frame.GetHeight() > m_LatestFrame.height())
+        return;
     const int bytes = changed.width() * 4;
     for (int y = changed.top(); y <= changed.bottom(); ++y) {
         const std::uint8_t *source = frame.GetBits() + static_cast<std::ptrdiff_t>(y)

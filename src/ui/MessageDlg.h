@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/Controller.h"
 #include "display/BandRenderer.h"
-#include "platform/WorkThread.h"
 
 #include <QImage>
 #include <QPointer>
@@ -12,47 +12,40 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
 #include <mutex>
 #include <optional>
 
+class CBandThread;
+
 // The band: a click-through, always-on-top strip as wide as its screen's work area whose every
-// pixel comes from its own render thread, drawn in the screen's device pixels.
-class CMessageDlg : public QWidget, public CWorkThread, private CBandRenderer::CPresenter
+// pixel comes from the band's render thread, drawn in the screen's device pixels.
+class CMessageDlg : public QWidget,
+                    public CController::CBandWindow,
+                    private CBandRenderer::CPresenter
 {
     Q_OBJECT
 
 public:
-    using CSprite = CBandRenderer::CSprite;
-
-    CMessageDlg();
-    // Stops the render thread before the window goes.
+    // band outlives the window; it presents its frames here until the window goes.
+    explicit CMessageDlg(CBandThread &band);
     ~CMessageDlg() override;
 
-    // Sizes and places the band at mid-height of its screen, shows it and starts the render
-    // thread. False, showing nothing, where the platform cannot keep it on top.
-    bool Create();
+    // Sizes and places the band at mid-height of its screen and shows it. False, showing
+    // nothing, when no frame can be had.
+    bool Create() override;
     // 0 puts the band's top on the work area's top, 100 its bottom on the work area's bottom.
-    void SetVertPos(int percent);
+    void SetVertPos(int percent) override;
     // The screen the band goes on, by name; empty for the primary screen.
-    void SetScreenName(const QString &name);
-    QScreen *GetBandScreen() const { return m_pScreen; }
+    void SetScreenName(const QString &name) override;
     // In the window's own (device-independent) pixels.
     int GetBandHeight() const;
-    const CBandRenderer &GetRenderer() const { return m_Renderer; }
 
     // The name of the screen a band that wants `wanted` goes on: that one while it is there,
     // otherwise the primary screen.
     static QString ChooseScreen(const QStringList &names, const QString &primary,
                                 const QString &wanted);
-    // Only an X11 window can be kept above the others and in place; a Wayland client cannot.
-    static bool CanShowOn(const QString &platformName);
-
-    // Written by the control window: while false only system messages are taken.
-    std::atomic<bool> m_bStarted { false };
 
 protected:
-    Job MakeJob() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -63,7 +56,7 @@ private:
     void Present(const CDibSection &frame, const QRect &changed) override;
     void ShowLatestFrame();
 
-    CBandRenderer m_Renderer;
+    CBandThread &m_Band;
     bool m_bCreated = false;
     QString m_strScreen;
     QPointer<QScreen> m_pScreen;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
+#include "app/Controller.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "ui/AuthorizationWaitDlg.h"
@@ -323,7 +324,8 @@ TEST_P(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
         m_opened.clear();
         const QByteArray savedBefore = ReadFile(settingsPath);
 
-        CLoginDlg login;
+        CController controller(CSettings::GetInstance());
+        CLoginDlg login(controller);
         login.show();
         CPaintCounter frames;
         login.GetMessageDlg().installEventFilter(&frames);
@@ -336,7 +338,7 @@ TEST_P(AuthorizationFlowTest, HungRequestIsCancelledWhileTheBandMoves)
         WhenModalShows<CAuthorizationWaitDlg>(
             [&](CAuthorizationWaitDlg *dlg) {
                 // Something moves on the band all the time the request hangs.
-                login.AddSystemTweet(QStringLiteral("応答を待っています"));
+                controller.AddSystemTweet(QStringLiteral("応答を待っています"));
                 WaitWhileNothingHappens(300);
                 frames.m_nPaints = 0;
                 WaitWhileNothingHappens(500);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/Controller.h"
 #include "display/Tweets.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
@@ -45,9 +46,9 @@ protected:
         settings.SetVertPos(50);
         CTweets::GetInstance().Clear();
 
-        m_pDlg = std::make_unique<CLoginDlg>();
+        m_pDlg = std::make_unique<CLoginDlg>(m_controller);
         // The band's thread would take tweets away while the test looks at the queue.
-        m_pDlg->GetMessageDlg().Stop();
+        m_controller.GetBand().Stop();
         m_pDlg->show();
     }
 
@@ -118,6 +119,7 @@ protected:
     CIconsCacheGuard m_icons;
     MessageRecorder m_messages;
     std::unique_ptr<ApiSim> m_pSim;
+    CController m_controller { CSettings::GetInstance() };
     std::unique_ptr<CLoginDlg> m_pDlg;
     static constexpr int HomeStatuses = 3;
 };
@@ -130,7 +132,7 @@ TEST_F(ControlWindowTest, SettingsConfirmedUnchangedKeepPollerAndQueue)
 
     RunSettings([](CSettingDlg *dlg) { Control<QPushButton>(dlg, IDOK)->click(); });
 
-    EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
+    EXPECT_TRUE(m_controller.GetStatusPopThread().IsRunning());
     // A restart would poll again within a moment; the next regular poll is a minute away.
     WaitWhileNothingHappens(500);
     EXPECT_TRUE(HomeRequests().isEmpty());
@@ -143,14 +145,16 @@ TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
 {
     for (const bool polling : { true, false }) {
         SCOPED_TRACE(polling ? "polling" : "stopped");
-        if (m_pDlg->IsPolling() != polling)
+        if (m_controller.IsPolling() != polling)
             Button(polling ? IDC_START : IDC_STOP)->click();
         if (polling)
             StartAndWaitForFirstPoll();
         {
+            // Saved, as the program always does: the dialog's save then announces the list.
             CSettings::CTimelines timelines = CSettings::GetInstance().GetTimelines();
             timelines.m_listIds = QStringList();
             CSettings::GetInstance().SetTimelines(timelines);
+            CSettings::GetInstance().Serialize(true);
         }
         ASSERT_TRUE(m_pSim->ClearLog());
         auto marker = std::make_unique<CTweet>();
@@ -176,7 +180,7 @@ TEST_F(ControlWindowTest, ListAddedRestartsPollerAndEmptiesQueue)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->m_strText, QStringLiteral("これはサンプルツイートです。"));
         EXPECT_FALSE(DrainQueue().contains(QStringLiteral("queued before")));
-        EXPECT_EQ(m_pDlg->GetStatusPopThread().IsRunning(), polling);
+        EXPECT_EQ(m_controller.GetStatusPopThread().IsRunning(), polling);
 
         if (polling) {
             // Started over: every timeline is asked again without a since_id.
@@ -209,7 +213,7 @@ TEST_F(ControlWindowTest, SettingsCancelledChangeNothing)
 
     EXPECT_FALSE(CSettings::GetInstance().GetTimelines().m_bMention);
     EXPECT_EQ(CSettings::GetInstance().GetVertPos(), vertPos);
-    EXPECT_TRUE(m_pDlg->GetStatusPopThread().IsRunning());
+    EXPECT_TRUE(m_controller.GetStatusPopThread().IsRunning());
     WaitWhileNothingHappens(500);
     EXPECT_TRUE(HomeRequests().isEmpty());
     const QStringList texts = DrainQueue();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
+#include "app/Controller.h"
 #include "account/ServerChange.h"
 #include "platform/Keyring.h"
 #include "settings/AppConfig.h"
@@ -7,7 +8,6 @@
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
 #include "TokenStoreFixture.h"
-#include "ui/LoginDlg.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -305,7 +305,7 @@ TEST_F(KeyringTest, AnAccountClearedWhileTheKeyringIsLockedStaysForgotten)
                                     ConsumerKey());
         const Pair loaded = testCase.authorizedAgain.value_or(Pair());
         EXPECT_EQ(SettingsPair(restarted), loaded);
-        EXPECT_EQ(CLoginDlg::IsAuthorized(restarted), testCase.authorizedAgain.has_value());
+        EXPECT_EQ(CController::IsAuthorized(restarted), testCase.authorizedAgain.has_value());
         const std::optional<Pair> kept = KeyringPair(EntryKey(), programKeyring);
         if (testCase.authorizedAgain)
             EXPECT_EQ(kept, loaded);

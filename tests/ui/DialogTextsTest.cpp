@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/Controller.h"
 #include "DialogTest.h"
 #include "JapaneseText.h"
 #include "platform/Translations.h"
@@ -97,6 +98,7 @@ protected:
 
     ScopedConfigHome m_configHome;
     MessageRecorder m_messages;
+    CController m_controller { CSettings::GetInstance() };
 };
 
 } // namespace
@@ -107,9 +109,9 @@ TEST_P(DialogTextsTest, EveryTextFitsItsControl)
     const CTranslations translations{ QLocale(GetParam()) };
     const bool japanese = GetParam() == QLocale::Japanese;
     const std::function<std::unique_ptr<QDialog>()> makers[] = {
-        [] {
-            auto dlg = std::make_unique<CLoginDlg>();
-            dlg->GetMessageDlg().Stop();
+        [this] {
+            auto dlg = std::make_unique<CLoginDlg>(m_controller);
+            m_controller.GetBand().Stop();
             return std::unique_ptr<QDialog>(std::move(dlg));
         },
         [] { return std::unique_ptr<QDialog>(std::make_unique<CPinDlg>()); },

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/Controller.h"
 #include "DialogTest.h"
 #include "display/Tweets.h"
 #include "platform/Translations.h"
@@ -65,10 +66,10 @@ protected:
     }
 
     // The band's own thread would take queued tweets away while the test looks at the queue.
-    static std::unique_ptr<CLoginDlg> OpenWindow()
+    std::unique_ptr<CLoginDlg> OpenWindow()
     {
-        auto dlg = std::make_unique<CLoginDlg>();
-        dlg->GetMessageDlg().Stop();
+        auto dlg = std::make_unique<CLoginDlg>(m_controller);
+        m_controller.GetBand().Stop();
         dlg->show();
         return dlg;
     }
@@ -88,6 +89,7 @@ protected:
     ScopedConfigHome m_configHome;
     MessageRecorder m_recorder;
     QStringList &m_messages = m_recorder.m_messages;
+    CController m_controller { CSettings::GetInstance() };
 };
 
 TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
@@ -189,7 +191,7 @@ TEST_F(LoginDlgTest, CaptionAndSystemMessages)
     // and is taken even while polling is stopped.
     DrainQueue();
     PushTweet(QStringLiteral("ordinary"));
-    dlg->AddSystemTweet(QStringLiteral("お知らせ"));
+    m_controller.AddSystemTweet(QStringLiteral("お知らせ"));
     std::unique_ptr<CTweet> message = CTweets::GetInstance().Pop(false);
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->m_bSystem);
@@ -209,19 +211,19 @@ TEST_F(LoginDlgTest, StartAndStopKeepQueuedTweets)
     PushTweet(QStringLiteral("second"));
 
     Button(*dlg, IDC_START)->click();
-    EXPECT_TRUE(dlg->IsPolling());
-    EXPECT_TRUE(dlg->GetMessageDlg().m_bStarted);
-    EXPECT_TRUE(dlg->GetStatusPopThread().IsRunning());
+    EXPECT_TRUE(m_controller.IsPolling());
+    EXPECT_TRUE(m_controller.GetBand().m_bStarted);
+    EXPECT_TRUE(m_controller.GetStatusPopThread().IsRunning());
     // A second Start while polling changes nothing.
     dlg->OnStart();
-    EXPECT_TRUE(dlg->IsPolling());
+    EXPECT_TRUE(m_controller.IsPolling());
 
     Button(*dlg, IDC_STOP)->click();
-    EXPECT_FALSE(dlg->IsPolling());
-    EXPECT_FALSE(dlg->GetMessageDlg().m_bStarted);
-    EXPECT_FALSE(dlg->GetStatusPopThread().IsRunning());
+    EXPECT_FALSE(m_controller.IsPolling());
+    EXPECT_FALSE(m_controller.GetBand().m_bStarted);
+    EXPECT_FALSE(m_controller.GetStatusPopThread().IsRunning());
     dlg->OnStop();
-    EXPECT_FALSE(dlg->IsPolling());
+    EXPECT_FALSE(m_controller.IsPolling());
 
     EXPECT_EQ(DrainQueue(), QStringList({ "first", "second" }));
     dlg->reject();
@@ -242,7 +244,7 @@ TEST_F(LoginDlgTest, EnterDoesNothingEscapeAndCloseBoxEnd)
                                     &press);
         }
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_FALSE(dlg->IsPolling());
+        EXPECT_FALSE(m_controller.IsPolling());
         EXPECT_EQ(finished.count(), 0);
 
         Button(*dlg, IDC_START)->click();
@@ -257,8 +259,8 @@ TEST_F(LoginDlgTest, EnterDoesNothingEscapeAndCloseBoxEnd)
         EXPECT_FALSE(dlg->isVisible());
         // Its end takes the tray icon away and stops both workers.
         EXPECT_EQ(dlg->GetTrayIcon(), nullptr);
-        EXPECT_FALSE(dlg->GetStatusPopThread().IsRunning());
-        EXPECT_FALSE(dlg->GetMessageDlg().IsRunning());
+        EXPECT_FALSE(m_controller.GetStatusPopThread().IsRunning());
+        EXPECT_FALSE(m_controller.GetBand().IsRunning());
     }
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "display/BandThread.h"
 #include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
 #include "ui/MessageDlg.h"
@@ -130,8 +131,10 @@ protected:
         ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
         CTweets::GetInstance().Clear();
         workArea = QGuiApplication::primaryScreen()->availableGeometry();
-        dlg = std::make_unique<CMessageDlg>();
+        bandThread = std::make_unique<CBandThread>();
+        dlg = std::make_unique<CMessageDlg>(*bandThread);
         ASSERT_TRUE(dlg->Create());
+        bandThread->Start();
         window = dlg->winId();
         ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).exists; }, 5000));
     }
@@ -139,6 +142,7 @@ protected:
     void TearDown() override
     {
         dlg.reset();
+        bandThread.reset();
         CTweets::GetInstance().Clear();
     }
 
@@ -161,6 +165,7 @@ protected:
     }
 
     QRect workArea;
+    std::unique_ptr<CBandThread> bandThread;
     std::unique_ptr<CMessageDlg> dlg;
     WId window = 0;
 };
@@ -263,7 +268,7 @@ TEST_F(MessageDlgX11Test, ClosingWhileSpritesScrollEndsCleanly)
 {
     dlg->SetVertPos(0);
     const auto backdrop = ShowBackdrop(workArea);
-    dlg->m_bStarted = true;
+    bandThread->m_bStarted = true;
     for (int i = 0; i < 20; ++i)
         CTweets::GetInstance().Push(MakeTweet("user", QString("scrolling tweet %1").arg(i), false));
     Pump(1500);
@@ -328,8 +333,10 @@ TEST(MessageDlgWorkAreaX11Test, BandStartsRightOfAPanelOnTheLeft)
     ASSERT_TRUE(WaitUntil([&] { return screen->availableGeometry().left() == 100; }, 5000))
         << "the window manager did not reserve the panel's strip";
 
-    CMessageDlg dlg;
+    CBandThread bandThread;
+    CMessageDlg dlg(bandThread);
     ASSERT_TRUE(dlg.Create());
+    bandThread.Start();
     const WId window = dlg.winId();
     ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).geometry.left() == 100; }, 5000));
     EXPECT_EQ(QueryWindow(window).geometry.width(), full.width() - 100);
@@ -354,9 +361,9 @@ TEST_F(MessageDlgX11Test, FollowsItsWorkAreaWithAFrameOfTheNewWidth)
             return band.left() == 100 && band.width() == full.width() - 100;
         },
         5000));
-    EXPECT_EQ(dlg->GetRenderer().GetFrame().GetWidth(), full.width() - 100);
+    EXPECT_EQ(bandThread->GetRenderer().GetFrame().GetWidth(), full.width() - 100);
     // Still running: the greeting goes on scrolling in the new frame.
-    EXPECT_TRUE(dlg->IsRunning());
+    EXPECT_TRUE(bandThread->IsRunning());
 }
 
 // Compares the band on screen with the sprite it shows, built here at the same ratio, over a
@@ -392,8 +399,10 @@ TEST(MessageDlgScaledX11Test, TwiceAsHighInDevicePixelsWithSharpText)
     backdrop.show();
     ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
 
-    CMessageDlg dlg;
+    CBandThread bandThread;
+    CMessageDlg dlg(bandThread);
     ASSERT_TRUE(dlg.Create());
+    bandThread.Start();
     dlg.SetVertPos(50);
     const WId window = dlg.winId();
     ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).exists; }, 5000));
@@ -437,9 +446,11 @@ TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
     CTweets::GetInstance().Clear();
     CTweets::GetInstance().PushFront(MakeTweet("システム", "二つ目の画面に", true));
 
-    CMessageDlg dlg;
+    CBandThread bandThread;
+    CMessageDlg dlg(bandThread);
     dlg.SetScreenName("RIGHT");
     ASSERT_TRUE(dlg.Create());
+    bandThread.Start();
     const WId window = dlg.winId();
     auto bandAt = [&](int left, int width) {
         return WaitUntil(
@@ -462,7 +473,7 @@ TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
     // Plugged in again, narrower: the band returns, with a frame of the new width.
     ASSERT_TRUE(xrandr({ "--setmonitor", "RIGHT", "1000/264x768/203+1366+0", "none" }));
     EXPECT_TRUE(bandAt(1366, 1000)) << "not on RIGHT again";
-    EXPECT_EQ(dlg.GetRenderer().GetFrame().GetWidth(), 1000);
+    EXPECT_EQ(bandThread.GetRenderer().GetFrame().GetWidth(), 1000);
 
     // Following the primary screen, wherever it is.
     dlg.SetScreenName(QString());
@@ -473,7 +484,7 @@ TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
     ASSERT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 1; }, 5000));
     ASSERT_TRUE(xrandr({ "--setmonitor", "*RIGHT", "1366/361x768/203+1366+0", "none" }));
     EXPECT_TRUE(bandAt(1366, 1366)) << "did not follow the primary to RIGHT";
-    EXPECT_TRUE(dlg.IsRunning());
+    EXPECT_TRUE(bandThread.IsRunning());
     CTweets::GetInstance().Clear();
 }
 

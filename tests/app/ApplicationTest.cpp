@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "app/Application.h"
+#include "app/Controller.h"
 #include "ScopedEnvironment.h"
 #include "settings/AppConfigStore.h"
-#include "ui/Application.h"
-#include "ui/MessageDlg.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -65,7 +65,7 @@ TEST(ApplicationTest, BandIsShownOnlyWhereItCanStayOnTopAndInPlace)
     } cases[] = { { "xcb", true }, { "offscreen", true }, { "wayland", false },
                   { "wayland-egl", false } };
     for (const auto &c : cases)
-        EXPECT_EQ(CMessageDlg::CanShowOn(QString::fromLatin1(c.platform)), c.shown) << c.platform;
+        EXPECT_EQ(CController::CanShowBandOn(QString::fromLatin1(c.platform)), c.shown) << c.platform;
 }
 
 TEST(ApplicationTest, CharacterLocaleIsUtf8EvenFromPlainC)

@@ -1,28 +1,21 @@
 // SPDX-License-Identifier: MIT
-#include "ui/Application.h"
+#include "app/Application.h"
 
+#include "app/Controller.h"
 #include "platform/SingleInstance.h"
 #include "platform/Texts.h"
 #include "platform/Translations.h"
 #include "platform/UserFolders.h"
-#include "service/Icons.h"
 #include "service/Services.h"
 #include "settings/AppConfig.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
-#include "ui/AppIcon.h"
-#include "ui/DialogLayout.h"
-#include "ui/LoginDlg.h"
-#include "ui/MessageBox.h"
-#include "ui/MessageDlg.h"
-#include "ui/resource.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
-#include <QEventLoop>
-#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -30,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
@@ -48,79 +43,45 @@ void OnTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
 }
 
-// Once a signal asked the program to end, no dialog may keep it running: a logout or a service
-// manager waits for it. Every open dialog is closed, innermost first, and one opened later (the
-// step after a cancelled one) is closed as soon as it shows.
-class CTerminationGuard : public QObject
+// Turns each signal the handler wrote into the pipe into a call on the user-interface thread.
+class CTerminationWatcher
 {
 public:
-    explicit CTerminationGuard(int signalFd) : m_Notifier(signalFd, QSocketNotifier::Read)
+    CTerminationWatcher(int signalFd, std::function<void()> terminate)
+        : m_Notifier(signalFd, QSocketNotifier::Read)
     {
-        connect(&m_Notifier, &QSocketNotifier::activated, this, [this, signalFd] {
-            char byte;
-            [[maybe_unused]] const ssize_t got = read(signalFd, &byte, 1);
-            Terminate();
-        });
+        QObject::connect(&m_Notifier, &QSocketNotifier::activated, &m_Notifier,
+                         [this, signalFd, terminate = std::move(terminate)] {
+                             char byte;
+                             [[maybe_unused]] const ssize_t got = read(signalFd, &byte, 1);
+                             m_bRequested = true;
+                             terminate();
+                         });
     }
 
     bool IsRequested() const { return m_bRequested; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            if (auto *dialog = qobject_cast<QDialog *>(watched))
-                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
 private:
-    void Terminate()
-    {
-        // Only from now on does every event of the program pass the filter.
-        if (!m_bRequested)
-            qApp->installEventFilter(this);
-        m_bRequested = true;
-        CLoginDlg *control = nullptr;
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-            auto *dialog = qobject_cast<QDialog *>(*window);
-            if (auto *login = qobject_cast<CLoginDlg *>(dialog))
-                control = login;
-            else if (dialog != nullptr && dialog->isVisible())
-                dialog->reject();
-        }
-        // Also while it sits in the tray: it ends the way Exit does, the workers stopped first.
-        if (control != nullptr)
-            control->OnExit();
-    }
-
     QSocketNotifier m_Notifier;
     bool m_bRequested = false;
 };
 
-// The guard while the application object exists; null before and after.
-CTerminationGuard *g_pTerminationGuard = nullptr;
+// The watcher while Run runs; null before and after.
+CTerminationWatcher *g_pTerminationWatcher = nullptr;
 
-bool IsTerminationRequested()
-{
-    return g_pTerminationGuard != nullptr && g_pTerminationGuard->IsRequested();
-}
-
-// The control window while it runs, for OnExitWhileRunning.
-CLoginDlg *g_pRunningLoginDlg = nullptr;
+// The controller while the control window runs, for OnExitWhileRunning.
+CController *g_pRunningController = nullptr;
 
 // Qt ends the process with exit() from inside the event loop when the display connection breaks:
 // the workers would go on while the static objects they use are destroyed. No window is touched
 // here, the display being gone.
 void OnExitWhileRunning()
 {
-    CLoginDlg *dlg = std::exchange(g_pRunningLoginDlg, nullptr);
-    if (dlg == nullptr)
+    CController *controller = std::exchange(g_pRunningController, nullptr);
+    if (controller == nullptr)
         return;
-    dlg->StopWorkers();
-    CIcons::GetInstance().Clear();
+    controller->StopWorkers();
+    controller->ClearIcons();
     // Nothing is left to save (settings are saved when changed), and a worker that Stop gave up
     // on must not see the static objects destroyed under it: end here, with Qt's status.
     _exit(EXIT_FAILURE);
@@ -142,39 +103,11 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
-CCorvaneDlg::CCorvaneDlg()
-    : QDialog(nullptr, Qt::Dialog | Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
-{
-    setObjectName(CDialogLayout::ObjectName(IDD_CORVANE_DIALOG));
-    setWindowTitle(QStringLiteral("Corvane"));
-    CDialogLayout layout(this, 9, 119, 80);
-    setWindowIcon(LoadAppIcon());
-}
+CCorvaneApp::CCorvaneApp(const CCommandLine &commandLine) : m_CommandLine(commandLine) { }
 
-CCorvaneDlg::~CCorvaneDlg() = default;
-
-void CCorvaneDlg::RunControlWindow()
+bool CCorvaneApp::IsTerminationRequested()
 {
-    m_pLoginDlg = std::make_unique<CLoginDlg>(this);
-    // Not QDialog::exec: minimising to the tray hides the window, and hiding a dialog ends its
-    // exec loop.
-    QEventLoop loop;
-    connect(m_pLoginDlg.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    m_pLoginDlg->show();
-    // Registered once the objects the workers use exist, so that it runs before they are
-    // destroyed at exit.
-    CIcons::GetInstance();
-    static const bool exitHandled = std::atexit(OnExitWhileRunning) == 0;
-    static const QtMessageHandler previous = qInstallMessageHandler(OnQtMessage);
-    g_previousMessageHandler = previous;
-    g_pRunningLoginDlg = exitHandled ? m_pLoginDlg.get() : nullptr;
-    QTimer::singleShot(0, m_pLoginDlg.get(), &CLoginDlg::OfferServerSetup);
-    // A signal that came before the window showed ended the program already.
-    if (m_pLoginDlg->isVisible() && !IsTerminationRequested())
-        loop.exec();
-    g_pRunningLoginDlg = nullptr;
-    // Its end already removed the tray icon, stopped the poller and the band's thread.
-    m_pLoginDlg.reset();
+    return g_pTerminationWatcher != nullptr && g_pTerminationWatcher->IsRequested();
 }
 
 void CCorvaneApp::ChoosePlatform()
@@ -219,34 +152,35 @@ void CCorvaneApp::InstallSignalHandlers()
     sigaction(SIGHUP, &action, nullptr);
 }
 
-void CCorvaneApp::RunHost()
+void CCorvaneApp::RunHost(CUserInterface &ui)
 {
-    CCorvaneDlg host;
-    if (m_pSingleInstance != nullptr) {
-        QObject::connect(m_pSingleInstance, &CSingleInstance::ShowRequested, &host, [&host] {
-            if (CLoginDlg *control = host.GetLoginDlg())
-                control->OnShow();
-        });
-    }
-    if (m_bStartPolling) {
+    CController controller(CSettings::GetInstance());
+    if (m_CommandLine.m_bStart) {
         // Runs once the control window is up, and does what its Start button would.
-        QTimer::singleShot(0, &host, [&host] {
-            CLoginDlg *control = host.GetLoginDlg();
-            if (control != nullptr && CLoginDlg::IsAuthorized(CSettings::GetInstance()))
-                control->OnStart();
+        QTimer::singleShot(0, &controller, [&controller] {
+            if (CController::IsAuthorized(CSettings::GetInstance()))
+                controller.Start();
         });
     }
-    host.RunControlWindow();
-    // The icon cache holds images; they go before the imaging side does.
-    CIcons::GetInstance().Clear();
+    // Registered once the controller has made the objects the workers use (the display queue,
+    // the icon cache), so that it runs before they are destroyed at exit.
+    static const bool exitHandled = std::atexit(OnExitWhileRunning) == 0;
+    static const QtMessageHandler previous = qInstallMessageHandler(OnQtMessage);
+    g_previousMessageHandler = previous;
+    g_pRunningController = exitHandled ? &controller : nullptr;
+    ui.RunControlWindow(controller);
+    g_pRunningController = nullptr;
+    // The control window's end stopped the workers; the icons hold images, and they go before the
+    // imaging side does.
+    controller.ClearIcons();
 }
 
-bool CCorvaneApp::InitInstance()
+void CCorvaneApp::InitInstance(CUserInterface &ui)
 {
     SetCharacterLocale();
     // The signing library sets itself up on its first call without a lock.
     Services::Init();
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // Loaded once here; the poller, the authorization and the list reader share it.
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     // Before the control window counts the account as authorized and before the poller reads it.
@@ -255,12 +189,11 @@ bool CCorvaneApp::InitInstance()
               QString::fromStdString(config->GetConsumerKey()));
 
     // Said once, here: the band is not shown where it could be neither on top nor in place.
-    if (!CMessageDlg::CanShowOn(QGuiApplication::platformName()))
-        ShowMessageBox(nullptr, LoadText(TextId::BandNeedsX11));
+    if (!CController::CanShowBandOn(QGuiApplication::platformName()))
+        ui.ShowMessage(LoadText(TextId::BandNeedsX11));
 
     if (!IsTerminationRequested())
-        RunHost();
-    return false;
+        RunHost(ui);
 }
 
 void CCorvaneApp::ProtectSecrets()
@@ -311,23 +244,27 @@ std::optional<int> CCorvaneApp::ReadCommandLine(int &argc, char **argv,
     return std::nullopt;
 }
 
-int CCorvaneApp::Main(int argc, char **argv)
+std::optional<int> CCorvaneApp::BeforeApplication(int &argc, char **argv,
+                                                   CCommandLine &commandLine)
 {
     ProtectSecrets();
     // From the first line on, a signal is kept until the program can end cleanly.
     InstallSignalHandlers();
-    CCommandLine commandLine;
     if (const std::optional<int> status = ReadCommandLine(argc, argv, commandLine))
-        return *status;
+        return status;
     if (commandLine.m_bVerbose)
         QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
     ChoosePlatform();
-    QApplication application(argc, argv);
-    std::unique_ptr<CTerminationGuard> terminationGuard;
+    return std::nullopt;
+}
+
+int CCorvaneApp::Run(CUserInterface &ui)
+{
+    std::unique_ptr<CTerminationWatcher> watcher;
     if (g_signalPipe[0] >= 0)
-        terminationGuard = std::make_unique<CTerminationGuard>(g_signalPipe[0]);
-    g_pTerminationGuard = terminationGuard.get();
-    const auto forgetGuard = qScopeGuard([] { g_pTerminationGuard = nullptr; });
+        watcher = std::make_unique<CTerminationWatcher>(g_signalPipe[0], [&ui] { ui.Terminate(); });
+    g_pTerminationWatcher = watcher.get();
+    const auto forgetWatcher = qScopeGuard([] { g_pTerminationWatcher = nullptr; });
     // The desktop matches the windows and the tray icon to the installed menu entry by this id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Corvane"));
     const CTranslations translations(QLocale::system());
@@ -339,9 +276,8 @@ int CCorvaneApp::Main(int argc, char **argv)
         std::fputs("corvane: another instance runs but does not answer\n", stderr);
         return EXIT_FAILURE;
     }
-    CCorvaneApp app;
-    app.m_pSingleInstance = &instance;
-    app.m_bStartPolling = commandLine.m_bStart;
-    app.InitInstance();
+    QObject::connect(&instance, &CSingleInstance::ShowRequested, &instance,
+                     [&ui] { ui.ShowControlWindow(); });
+    InitInstance(ui);
     return EXIT_SUCCESS;
 }

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "app/Controller.h"
+
+#include "app/AppIcon.h"
+#include "display/Tweets.h"
+#include "platform/Texts.h"
+#include "service/Icons.h"
+#include "settings/AppConfigStore.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+namespace {
+
+// Queued system lines may outlive the controller that queued them (tests make several in one
+// process), so their picture lives as long as the process.
+const QImage &GetSystemTweetImage()
+{
+    static const QImage image = LoadAppIcon().pixmap(48, 48).toImage();
+    return image;
+}
+
+} // namespace
+
+bool CController::IsAuthorized(const CSettings &settings)
+{
+    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
+}
+
+bool CController::CanShowBandOn(const QString &platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
+CController::CController(CSettings &settings)
+    : m_settings(settings), m_StatusPopThread(CAppConfigStore::GetInstance()),
+      m_Icons(CIcons::GetInstance())
+{
+    m_Band.SetKeywordColors(settings.GetKeywordColors());
+    connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
+}
+
+CController::~CController()
+{
+    StopWorkers();
+}
+
+void CController::AttachBandWindow(CBandWindow *window)
+{
+    m_pBandWindow = window;
+    if (!CanShowBandOn(QGuiApplication::platformName()))
+        return;
+    window->SetScreenName(m_settings.GetScreen());
+    if (!window->Create())
+        return;
+    window->SetVertPos(m_settings.GetVertPos());
+    m_Band.Start();
+}
+
+void CController::DetachBandWindow(const CBandWindow *window)
+{
+    if (window == m_pBandWindow)
+        m_pBandWindow = nullptr;
+}
+
+void CController::Start()
+{
+    if (m_bPolling)
+        return;
+    m_bPolling = true;
+    m_StatusPopThread.Start();
+    m_Band.m_bStarted = true;
+    emit PollingChanged(true);
+}
+
+void CController::Stop()
+{
+    if (!m_bPolling)
+        return;
+    m_bPolling = false;
+    m_StatusPopThread.Stop();
+    m_Band.m_bStarted = false;
+    emit PollingChanged(false);
+}
+
+void CController::ApplySettings(CSettings::Changes changes)
+{
+    using Change = CSettings::Change;
+    if (m_pBandWindow != nullptr) {
+        if (changes.testFlag(Change::Screen))
+            m_pBandWindow->SetScreenName(m_settings.GetScreen());
+        if (changes.testFlag(Change::VertPos))
+            m_pBandWindow->SetVertPos(m_settings.GetVertPos());
+    }
+    if (changes.testFlag(Change::KeywordColors))
+        m_Band.SetKeywordColors(m_settings.GetKeywordColors());
+    if (changes.testFlag(Change::Timelines)) {
+        // Each timeline starts over with its latest statuses.
+        if (m_bPolling) {
+            m_StatusPopThread.Stop();
+            m_StatusPopThread.ResetSinceIds();
+            m_StatusPopThread.Start();
+        } else {
+            m_StatusPopThread.ResetSinceIds();
+        }
+        CTweets::GetInstance().Clear();
+    }
+}
+
+void CController::AddSampleTweet()
+{
+    AddSystemTweet(LoadText(TextId::SampleTweet));
+}
+
+void CController::ForgetSinceIds()
+{
+    m_StatusPopThread.ResetSinceIds();
+}
+
+void CController::AddSystemTweet(const QString &text)
+{
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strName = LoadText(TextId::SystemName);
+    tweet->m_strText = text;
+    tweet->m_image = GetSystemTweetImage();
+    tweet->m_bSystem = true;
+    CTweets::GetInstance().PushFront(std::move(tweet));
+}
+
+void CController::AddStartedTweet(const QString &appName, const QString &version)
+{
+    AddSystemTweet(LoadText(TextId::StartedTweet).arg(appName, version));
+}
+
+void CController::StopWorkers()
+{
+    m_StatusPopThread.Stop();
+    m_bPolling = false;
+    m_Band.Stop();
+}
+
+void CController::ClearIcons()
+{
+    m_Icons.Clear();
+}

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "display/BandThread.h"
+#include "service/StatusPopThread.h"
+#include "settings/Settings.h"
+
+#include <QObject>
+#include <QString>
+
+class CIcons;
+
+// The program's workers and what drives them: the poller, the band's render thread and the icon
+// cache. Starts and stops polling, applies what the user changed in the settings and posts the
+// program's own lines. The windows show its state and call it.
+class CController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The band's window as the controller sees it.
+    class CBandWindow
+    {
+    public:
+        virtual ~CBandWindow() = default;
+        virtual void SetScreenName(const QString &name) = 0;
+        virtual void SetVertPos(int percent) = 0;
+        // Places and shows the window; false when it cannot be shown.
+        virtual bool Create() = 0;
+    };
+
+    // The settings hold an account's token and token secret.
+    static bool IsAuthorized(const CSettings &settings);
+    // Only an X11 window can be kept above the others and in place; a Wayland client cannot.
+    static bool CanShowBandOn(const QString &platformName);
+
+    // The workers follow what settings announce as changed, for as long as this lives.
+    explicit CController(CSettings &settings);
+    // Stops every worker.
+    ~CController() override;
+
+    // The band's window is put on the chosen screen and position and shown, and the band's
+    // thread starts drawing into it. It stays until it is detached.
+    void AttachBandWindow(CBandWindow *window);
+    void DetachBandWindow(const CBandWindow *window);
+
+    bool IsPolling() const { return m_bPolling; }
+    // Nothing happens when polling already is started, or stopped.
+    void Start();
+    void Stop();
+    // A line in the band's look as the settings now have it.
+    void AddSampleTweet();
+    // The account now belongs to another server: its since_ids mean nothing there.
+    void ForgetSinceIds();
+
+    // A line of the program's own, at the head of the queue, shown even while polling is stopped.
+    void AddSystemTweet(const QString &text);
+    // The greeting: the program's name and version.
+    void AddStartedTweet(const QString &appName, const QString &version);
+
+    // Ends the poller and the band's thread. Announces nothing, so it also serves when the
+    // display is gone.
+    void StopWorkers();
+    // The icons hold images: they go before the imaging side does.
+    void ClearIcons();
+
+    CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
+    CBandThread &GetBand() { return m_Band; }
+
+signals:
+    void PollingChanged(bool polling);
+
+private:
+    // What a save or reload of the settings changed reaches the band's window, the band and the
+    // poller.
+    void ApplySettings(CSettings::Changes changes);
+
+    CSettings &m_settings;
+    CStatusPopThread m_StatusPopThread;
+    CBandThread m_Band;
+    CIcons &m_Icons;
+    CBandWindow *m_pBandWindow = nullptr;
+    bool m_bPolling = false;
+};

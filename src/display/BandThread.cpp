@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "display/BandThread.h"
+
+CBandThread::CBandThread() = default;
+
+CBandThread::~CBandThread()
+{
+    Stop();
+}
+
+void CBandThread::SetPresenter(CBandRenderer::CPresenter *presenter)
+{
+    Stop();
+    m_pPresenter = presenter;
+}
+
+void CBandThread::RemovePresenter(const CBandRenderer::CPresenter *presenter)
+{
+    if (presenter != m_pPresenter)
+        return;
+    Stop();
+    m_pPresenter = nullptr;
+}
+
+bool CBandThread::SetFrame(int width, qreal ratio)
+{
+    // The render thread owns the frame while it runs.
+    const bool running = IsRunning();
+    Stop();
+    if (!m_Renderer.CreateFrame(width, ratio))
+        return false;
+    if (running)
+        Start();
+    return true;
+}
+
+CWorkThread::Job CBandThread::MakeJob()
+{
+    CBandRenderer::CPresenter *presenter = m_pPresenter;
+    if (presenter == nullptr || m_Renderer.GetFrame().GetWidth() == 0)
+        return [](CStopState &) {};
+    // The one run that reaches its owner: the frames are this object's. A frame is short and the
+    // sprite builds are waited for only a third as long, so Stop always sees the loop end.
+    return [this, presenter](CStopState &stop) {
+        m_Renderer.Run(stop.Flag(), m_bStarted, *presenter);
+    };
+}

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "display/BandRenderer.h"
+#include "platform/WorkThread.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <utility>
+
+// The band's render thread: runs the renderer's loop and hands every frame to the presenter, the
+// band's window. It knows nothing of windows; the window tells it the frame's size.
+class CBandThread : public CWorkThread
+{
+public:
+    CBandThread();
+    // Stops the thread before the renderer goes.
+    ~CBandThread() override;
+
+    // Receives every frame on the render thread. A new presenter stops the thread first: the loop
+    // holds the one it started with.
+    void SetPresenter(CBandRenderer::CPresenter *presenter);
+    // The presenter goes: the thread stops if it draws for it, and draws for nobody afterwards.
+    void RemovePresenter(const CBandRenderer::CPresenter *presenter);
+    // A frame width device pixels wide at ratio. The thread is stopped while the frame changes
+    // and runs again afterwards if it ran. False when no frame can be had.
+    bool SetFrame(int width, qreal ratio);
+
+    const CBandRenderer &GetRenderer() const { return m_Renderer; }
+    // Fonts, measures and colours of the sprites; set up before Start.
+    CSpriteBuilder &GetSpriteBuilder() { return m_Renderer.GetSpriteBuilder(); }
+    // From any thread: the sprites built from the next frame on take these colours.
+    void SetKeywordColors(CKeywordColors colors) { m_Renderer.SetKeywordColors(std::move(colors)); }
+
+    // While false only system messages are taken from the display queue.
+    std::atomic<bool> m_bStarted { false };
+
+protected:
+    Job MakeJob() override;
+
+private:
+    CBandRenderer m_Renderer;
+    CBandRenderer::CPresenter *m_pPresenter = nullptr;
+};

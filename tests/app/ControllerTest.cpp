@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "app/Controller.h"
+#include "DialogTest.h"
+#include "display/Tweets.h"
+#include "ScopedConfigHome.h"
+#include "settings/Settings.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace DialogTest;
+
+namespace {
+
+// The band's window as far as the controller reaches it.
+class CBandWindowRecorder : public CController::CBandWindow
+{
+public:
+    void SetScreenName(const QString &name) override
+    {
+        m_calls << QStringLiteral("screen ") + name;
+    }
+    void SetVertPos(int percent) override { m_calls << QStringLiteral("vertpos %1").arg(percent); }
+    bool Create() override
+    {
+        m_calls << QStringLiteral("create");
+        return true;
+    }
+
+    QStringList m_calls;
+};
+
+QStringList DrainQueue()
+{
+    QStringList texts;
+    while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
+        texts << (tweet->m_bSystem ? QStringLiteral("system:") : QString()) + tweet->m_strText;
+    return texts;
+}
+
+void PushTweet(const QString &text)
+{
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strText = text;
+    CTweets::GetInstance().Push(std::move(tweet));
+}
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // No application configuration: the poller's requests fail at once and quietly.
+        for (const char *name : { "CORVANE_API_BASE", "CORVANE_CONSUMER_KEY",
+                                  "CORVANE_CONSUMER_SECRET" })
+            qunsetenv(name);
+        CTweets::GetInstance().Clear();
+    }
+
+    void TearDown() override { CTweets::GetInstance().Clear(); }
+
+    ScopedConfigHome m_configHome;
+    // A file of its own, so a save announces what the test changed and nothing else.
+    QTemporaryDir m_folder;
+    CSettings m_settings { m_folder.filePath(QStringLiteral("Setting.ini")) };
+    CController m_controller { m_settings };
+};
+
+TEST_F(ControllerTest, StartAndStopAnnounceEachChangeOnce)
+{
+    QList<bool> changed;
+    QObject::connect(&m_controller, &CController::PollingChanged,
+                     [&changed](bool polling) { changed << polling; });
+    m_controller.Start();
+    EXPECT_TRUE(m_controller.IsPolling());
+    EXPECT_TRUE(m_controller.GetStatusPopThread().IsRunning());
+    // The band takes ordinary lines only while polling.
+    EXPECT_TRUE(m_controller.GetBand().m_bStarted);
+    m_controller.Start();
+    EXPECT_EQ(changed, QList<bool> { true });
+
+    m_controller.Stop();
+    EXPECT_FALSE(m_controller.IsPolling());
+    EXPECT_FALSE(m_controller.GetStatusPopThread().IsRunning());
+    EXPECT_FALSE(m_controller.GetBand().m_bStarted);
+    m_controller.Stop();
+    EXPECT_EQ(changed, QList<bool>({ true, false }));
+
+    // Stopping every worker, as the program's end does, leaves nothing polling.
+    m_controller.Start();
+    m_controller.StopWorkers();
+    EXPECT_FALSE(m_controller.IsPolling());
+    EXPECT_FALSE(m_controller.GetStatusPopThread().IsRunning());
+    EXPECT_FALSE(m_controller.GetBand().IsRunning());
+}
+
+TEST_F(ControllerTest, BandWindowGetsItsScreenBeforeItShowsAndItsPositionAfter)
+{
+    m_settings.SetScreen(QStringLiteral("HDMI-1"));
+    m_settings.SetVertPos(80);
+    CBandWindowRecorder window;
+    m_controller.AttachBandWindow(&window);
+    EXPECT_EQ(window.m_calls, QStringList({ "screen HDMI-1", "create", "vertpos 80" }));
+    m_controller.DetachBandWindow(&window);
+    window.m_calls.clear();
+    m_settings.SetScreen(QStringLiteral("DP-1"));
+    m_settings.SetVertPos(10);
+    m_settings.Serialize(true);
+    EXPECT_TRUE(window.m_calls.isEmpty());
+}
+
+// Nothing but the settings' announcement tells the workers: no dialog is involved.
+TEST_F(ControllerTest, SavedSettingsReachTheBandAndThePollerByTheirAnnouncement)
+{
+    const QString rules = QStringLiteral("news=#ff0000");
+    const struct
+    {
+        const char *name;
+        bool polling;
+        std::function<void(CSettings &)> change;
+        QStringList windowCalls;
+        bool queueKept;
+    } cases[] = {
+        { "nothing changed", true, [](CSettings &) {}, {}, true },
+        { "screen", false, [](CSettings &s) { s.SetScreen("DP-2"); }, { "screen DP-2" }, true },
+        { "position", true, [](CSettings &s) { s.SetVertPos(20); }, { "vertpos 20" }, true },
+        { "keyword rule", true, [&](CSettings &s) { s.SetKeywordColorsText(rules); }, {}, true },
+        { "timelines while polling", true,
+          [](CSettings &s) { s.SetTimelines({ true, true, {} }); }, {}, false },
+        { "timelines while stopped", false,
+          [](CSettings &s) { s.SetTimelines({ true, false, { "7" } }); }, {}, false },
+        { "account only", true, [](CSettings &s) { s.SetScreenName("someone"); }, {}, true },
+        { "everything", true,
+          [](CSettings &s) {
+              s.SetScreen("HDMI-3");
+              s.SetVertPos(90);
+              s.SetTimelines({ false, true, {} });
+          },
+          { "screen HDMI-3", "vertpos 90" }, false },
+    };
+    CBandWindowRecorder window;
+    m_controller.AttachBandWindow(&window);
+    // The band's own thread would take the lines away.
+    m_controller.GetBand().Stop();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.polling)
+            m_controller.Start();
+        else
+            m_controller.Stop();
+        window.m_calls.clear();
+        DrainQueue();
+        PushTweet(QStringLiteral("queued before"));
+
+        c.change(m_settings);
+        m_settings.Serialize(true);
+        EXPECT_EQ(window.m_calls, c.windowCalls);
+        EXPECT_EQ(m_controller.IsPolling(), c.polling);
+        EXPECT_EQ(m_controller.GetStatusPopThread().IsRunning(), c.polling);
+        EXPECT_EQ(DrainQueue(),
+                  c.queueKept ? QStringList { QStringLiteral("queued before") } : QStringList());
+    }
+    // The rules reach the band as a value of its own.
+    EXPECT_EQ(m_controller.GetBand().GetRenderer().GetKeywordColors(),
+              CKeywordColors::Parse(rules));
+    m_controller.DetachBandWindow(&window);
+}
+
+TEST_F(ControllerTest, SystemLinesGoFirstWithTheProgramsPicture)
+{
+    PushTweet(QStringLiteral("ordinary"));
+    m_controller.AddSystemTweet(QStringLiteral("お知らせ"));
+    m_controller.AddStartedTweet(QStringLiteral("corvane"), QStringLiteral("1.2.3"));
+    m_controller.AddSampleTweet();
+    for (const QString &text : { QStringLiteral("これはサンプルツイートです。"),
+                                 QStringLiteral("corvane Ver.1.2.3 を起動しました。"),
+                                 QStringLiteral("お知らせ") }) {
+        // Taken even while polling is stopped.
+        std::unique_ptr<CTweet> line = CTweets::GetInstance().Pop(false);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->m_bSystem);
+        EXPECT_EQ(line->m_strName, QStringLiteral("システム"));
+        EXPECT_EQ(line->m_strText, text);
+        EXPECT_FALSE(line->m_image.isNull());
+    }
+    EXPECT_EQ(CTweets::GetInstance().Pop(false), nullptr);
+}
+
+} // namespace
