@@ -2,6 +2,7 @@
 #include "app/Controller.h"
 #include "DialogTest.h"
 #include "display/Tweets.h"
+#include "QueuedTexts.h"
 #include "ScopedConfigHome.h"
 #include "settings/Settings.h"
 
@@ -33,14 +34,6 @@ public:
 
     QStringList m_calls;
 };
-
-QStringList DrainQueue()
-{
-    QStringList texts;
-    while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
-        texts << (tweet->m_bSystem ? QStringLiteral("system:") : QString()) + tweet->m_strText;
-    return texts;
-}
 
 void PushTweet(const QString &text)
 {

@@ -9,6 +9,7 @@
 #include "DialogTest.h"
 #include "IconsCacheGuard.h"
 #include "ModalDriver.h"
+#include "QueuedTexts.h"
 #include "ScopedConfigHome.h"
 
 #include <QJsonArray>
@@ -90,14 +91,6 @@ protected:
             CTweets::GetInstance().Push(std::move(tweet));
         }
         return count;
-    }
-
-    QStringList DrainQueue()
-    {
-        QStringList texts;
-        while (std::unique_ptr<CTweet> tweet = CTweets::GetInstance().Pop(true))
-            texts << (tweet->m_bSystem ? QStringLiteral("system:") : QString()) + tweet->m_strText;
-        return texts;
     }
 
     // Opens the settings through its button; act decides how the dialog ends.

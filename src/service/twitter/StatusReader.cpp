@@ -71,8 +71,6 @@ CStatusPage ReadStatuses(const QString &document)
         read.m_strText = DecodeTweetText(status.GetChildText(QStringLiteral("text")));
         page.m_statuses.push_back(std::move(read));
     }
-    if (!page.m_statuses.empty())
-        page.m_strNewSinceId = page.m_statuses.back().m_strId;
     return page;
 }
 

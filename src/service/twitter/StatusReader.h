@@ -31,8 +31,6 @@ struct CStatusPage
 {
     // Oldest first.
     std::vector<CStatus> m_statuses;
-    // The id of the newest status; empty when the answer holds none.
-    QString m_strNewSinceId;
     // Why the answer was not read whole: the XML reader's error, or what the answer holds
     // instead of statuses (its root element and the server's error text). Empty otherwise.
     QString m_strProblem;

@@ -23,7 +23,6 @@ TEST(ReadStatusesTest, Fixtures)
         const char *name;
         const char *file;
         QStringList statuses;
-        QString newSinceId;
     } cases[] = {
         { "the retweeted status's user and text are not the status's own", "statuses-retweet.xml",
           { u"22733012345|user|kenji_s|1405452|"
@@ -31,26 +30,22 @@ TEST(ReadStatusesTest, Fixtures)
             "Morning run done.Coffee next"_qs,
             QString::fromUtf16(u"22733012399|user|maral|1401881|"
                   "http://a0.example.com/profile_images/1401881/mara_normal.jpg|"
-                  "RT @kenji_s: <3 雨 & 傘 \u3042") },
-          u"22733012399"_qs },
+                  "RT @kenji_s: <3 雨 & 傘 \u3042") } },
         { "root found in any case; other names, other cases, statuses without id and missing "
           "parts skipped",
           "statuses-odd-elements.xml",
-          { u"301|user|carol|7||oldest"_qs, u"303|no user||||newest, no user"_qs },
-          u"303"_qs },
+          { u"301|user|carol|7||oldest"_qs, u"303|no user||||newest, no user"_qs } },
         { "a document cut inside a status yields what was read; an unclosed text reads empty",
           "truncated_timeline.xml",
           { u"101|no user||||"_qs, u"102|user|bob|8||second"_qs,
-            u"103|user|carol|7||third & newest"_qs },
-          u"103"_qs },
+            u"103|user|carol|7||third & newest"_qs } },
         { "a list timeline wrapped in statuses_list with its cursors, undeclared prefixes",
           "statuses-list-wrapped.xml",
           { u"1187|user|bob|8|https://example.social/avatar/8-48-20240301090000.png|"
             "first  line second line"_qs,
             u"1202|user|carol|7|https://example.social/avatar/7-48-20240305101240.png|"
-            "Tea & cake <3"_qs },
-          u"1202"_qs },
-        { "the service's error document holds no statuses", "error.xml", {}, QString() },
+            "Tea & cake <3"_qs } },
+        { "the service's error document holds no statuses", "error.xml", {} },
     };
     for (const auto &c : cases) {
         const QString document = ReadTestData(u"xml/"_qs + QLatin1String(c.file));
@@ -60,7 +55,6 @@ TEST(ReadStatusesTest, Fixtures)
         for (const CStatus &status : page.m_statuses)
             read.append(Describe(status));
         EXPECT_EQ(read, c.statuses) << c.name;
-        EXPECT_EQ(page.m_strNewSinceId, c.newSinceId) << c.name;
     }
 }
 
@@ -71,7 +65,6 @@ TEST(ReadStatusesTest, BodiesWithoutStatuses)
                                  QString::fromUtf8("\xEF\xBF\xBD<<>&\x01 garbage") }) {
         const CStatusPage page = ReadStatuses(body);
         EXPECT_TRUE(page.m_statuses.empty()) << body.toStdString();
-        EXPECT_TRUE(page.m_strNewSinceId.isEmpty()) << body.toStdString();
     }
 }
 
@@ -88,8 +81,8 @@ TEST(ReadStatusesTest, AtMostTheNewestStatusesAnAnswerCanHold)
     const CStatusPage page = ReadStatuses(document);
     ASSERT_EQ(page.m_statuses.size(), MaxStatusesPerAnswer);
     EXPECT_EQ(page.m_statuses.front().m_strId, QString::number(count - MaxStatusesPerAnswer + 1));
+    EXPECT_EQ(page.m_statuses.back().m_strId, QString::number(count));
     EXPECT_EQ(page.m_statuses.back().m_strText, u"t%1"_qs.arg(count));
-    EXPECT_EQ(page.m_strNewSinceId, QString::number(count));
 }
 
 } // namespace
