@@ -2,8 +2,10 @@
 // Fetches one home timeline from the API named by the environment (CORVANE_API_BASE and the
 // consumer pair) and prints how far that grew the process: driven by large_answer_rss.sh, which
 // makes the answer huge. Arguments: access token, access token secret.
+#include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
 #include "platform/StopState.h"
+#include "service/Icons.h"
 #include "service/StatusPopThread.h"
 #include "service/twitter/OAuth.h"
 #include "service/twitter/TwitterService.h"
@@ -48,7 +50,8 @@ int main(int argc, char **argv)
     QString sinceId;
     CTwitterService service(*config, { {}, QString::fromLocal8Bit(argv[1]),
                                        QString::fromLocal8Bit(argv[2]) });
-    CStatusPopThread::PollTimeline(stop, service, { CTimeline::Kind::Home, {} }, sinceId);
+    CIcons icons(CSpriteBuilder::IconWidth);
+    CStatusPopThread::PollTimeline(stop, service, { CTimeline::Kind::Home, {} }, sinceId, icons);
     std::size_t queued = 0;
     while (CTweets::GetInstance().Pop(true))
         ++queued;

@@ -2,6 +2,7 @@
 #include "app/Controller.h"
 
 #include "app/AppIcon.h"
+#include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
 #include "platform/Texts.h"
 #include "service/Icons.h"
@@ -33,8 +34,8 @@ bool CController::CanShowBandOn(const QString &platformName)
 }
 
 CController::CController(CSettings &settings)
-    : m_settings(settings), m_StatusPopThread(CAppConfigStore::GetInstance()),
-      m_Icons(CIcons::GetInstance())
+    : m_settings(settings), m_pIcons(std::make_shared<CIcons>(CSpriteBuilder::IconWidth)),
+      m_StatusPopThread(CAppConfigStore::GetInstance(), m_pIcons)
 {
     m_Band.SetKeywordColors(settings.GetKeywordColors());
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
@@ -141,5 +142,5 @@ void CController::StopWorkers()
 
 void CController::ClearIcons()
 {
-    m_Icons.Clear();
+    m_pIcons->Clear();
 }

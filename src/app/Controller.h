@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class CIcons;
 
 // The program's workers and what drives them: the poller, the band's render thread and the icon
@@ -76,9 +78,10 @@ private:
     void ApplySettings(CSettings::Changes changes);
 
     CSettings &m_settings;
+    // Shared with the poller's runs, which may outlive this.
+    const std::shared_ptr<CIcons> m_pIcons;
     CStatusPopThread m_StatusPopThread;
     CBandThread m_Band;
-    CIcons &m_Icons;
     CBandWindow *m_pBandWindow = nullptr;
     bool m_bPolling = false;
 };

@@ -9,13 +9,6 @@
 
 CIcons::CIcons(int iconSide) : m_nIconSide(iconSide) { }
 
-CIcons &CIcons::GetInstance()
-{
-    // The band draws icons 48 pixels wide.
-    static CIcons instance(48);
-    return instance;
-}
-
 CIcons::~CIcons() = default;
 
 std::size_t CIcons::GetCount() const

@@ -19,8 +19,6 @@ class CIcons
 public:
     // Icons are kept iconSide pixels square.
     explicit CIcons(int iconSide);
-    // The program's cache, at the band's icon size.
-    static CIcons &GetInstance();
 
     virtual ~CIcons();
     CIcons(const CIcons &) = delete;

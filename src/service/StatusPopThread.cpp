@@ -56,9 +56,9 @@ void LogRound(const CAppConfig &config, bool home, bool mention, const QStringLi
 }
 
 // Pushes posts onto the display queue in their order and gives how many it pushed.
-std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QString &point)
+std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QString &point,
+                       CIcons &icons)
 {
-    CIcons &icons = CIcons::GetInstance();
     CTweets &queue = CTweets::GetInstance();
     std::size_t queued = 0;
     for (const CPost &post : posts) {
@@ -84,12 +84,13 @@ std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QStrin
 
 } // namespace
 
-CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, MakeService makeService)
+CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, std::shared_ptr<CIcons> icons,
+                                   MakeService makeService)
     : CStatusPopThread(configs, CalendarSeconds, SleepFor,
-                       [makeService = std::move(makeService)](CStopState &stop,
-                                                              const CAppConfigStore &current,
-                                                              CSinceIds &sinceIds) {
-                           PollTimelines(stop, current, sinceIds, makeService);
+                       [makeService = std::move(makeService), icons = std::move(icons)](
+                           CStopState &stop, const CAppConfigStore &current,
+                           CSinceIds &sinceIds) {
+                           PollTimelines(stop, current, sinceIds, makeService, *icons);
                        })
 {
 }
@@ -141,7 +142,8 @@ CWorkThread::Job CStatusPopThread::MakeJob()
 }
 
 void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                                     CSinceIds &sinceIds, const MakeService &makeService)
+                                     CSinceIds &sinceIds, const MakeService &makeService,
+                                     CIcons &icons)
 {
     bool home;
     bool mention;
@@ -166,22 +168,23 @@ void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &co
         return;
     const std::unique_ptr<CService> service = makeService(*config, account);
     if (home)
-        PollTimeline(stop, *service, { CTimeline::Kind::Home, {} }, sinceIds.m_strHome);
+        PollTimeline(stop, *service, { CTimeline::Kind::Home, {} }, sinceIds.m_strHome, icons);
     if (stop.IsSet())
         return;
     if (mention)
-        PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} }, sinceIds.m_strMention);
+        PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} }, sinceIds.m_strMention,
+                     icons);
     for (const QString &listId : listIds) {
         if (stop.IsSet())
             return;
         QString since = sinceIds.m_mapLists.value(listId);
-        PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since);
+        PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since, icons);
         stop.Commit([&] { sinceIds.m_mapLists.insert(listId, since); });
     }
 }
 
 void CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
-                                    const CTimeline &timeline, QString &point)
+                                    const CTimeline &timeline, QString &point, CIcons &icons)
 {
     const CNewPosts posts = service.FetchNewPosts(stop.Flag(), timeline, point);
     if (!posts.m_bAnswered) {
@@ -191,7 +194,7 @@ void CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
     // A large answer takes a while to read: a stopped run reads point no more.
     if (stop.IsSet())
         return;
-    const std::size_t queued = QueuePosts(stop, posts.m_posts, point);
+    const std::size_t queued = QueuePosts(stop, posts.m_posts, point, icons);
     if (!posts.m_strProblem.isEmpty())
         qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_strProblem;
     qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_posts.size() << "statuses read,"

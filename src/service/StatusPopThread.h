@@ -14,6 +14,7 @@
 #include <memory>
 
 class CAppConfigStore;
+class CIcons;
 
 // The worker that feeds the display queue while polling is started: about once a minute it asks
 // each chosen timeline (home, mentions, the chosen lists, in that order) for the statuses newer
@@ -44,9 +45,9 @@ public:
                                      CSinceIds &sinceIds)>;
 
     // configs outlives the poller, and any run Stop gave up on; each round takes its current
-    // configuration and asks a service makeService gives for it.
-    explicit CStatusPopThread(const CAppConfigStore &configs,
-                              MakeService makeService = Services::Make);
+    // configuration and asks a service makeService gives for it. Each run holds icons too.
+    CStatusPopThread(const CAppConfigStore &configs, std::shared_ptr<CIcons> icons,
+                     MakeService makeService = Services::Make);
     CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep, Round round);
     ~CStatusPopThread() override;
 
@@ -56,13 +57,13 @@ public:
 
     // The round of the real poller: home, mentions, the chosen lists, in that order.
     static void PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                              CSinceIds &sinceIds, const MakeService &makeService);
+                              CSinceIds &sinceIds, const MakeService &makeService, CIcons &icons);
     // Asks service what timeline holds beyond point and queues it for the band, oldest first,
-    // each post with its sender's icon; point follows each post queued. An answer without new
+    // each post with its sender's icon from icons; point follows each post queued. An answer without new
     // posts leaves point alone. stop is the calling run's: once it is set, neither the queue nor
     // point is written.
     static void PollTimeline(CStopState &stop, CService &service, const CTimeline &timeline,
-                             QString &point);
+                             QString &point, CIcons &icons);
 
 protected:
     Job MakeJob() override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "display/Tweets.h"
-#include "IconsCacheGuard.h"
+#include "display/SpriteBuilder.h"
+#include "service/Icons.h"
 #include "integration/ApiSim.h"
 #include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
@@ -56,7 +57,7 @@ TEST(PollerSlowLookupTest, StopDuringAHangingLookupLeavesNothingBehind)
     ASSERT_TRUE(sim.IsRunning()) << sim.Output().toStdString();
     InitOAuthLibrary();
     ConfigureFor(sim);
-    CIconsCacheGuard icons;
+    const auto icons = std::make_shared<CIcons>(CSpriteBuilder::IconWidth);
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
@@ -80,7 +81,7 @@ TEST(PollerSlowLookupTest, StopDuringAHangingLookupLeavesNothingBehind)
                      QJsonObject { { "text", "newer" }, { "user", quickUser } } });
     ASSERT_EQ(ids.size(), 2);
 
-    CPoller poller(CAppConfigStore::GetInstance());
+    CPoller poller(CAppConfigStore::GetInstance(), icons);
     poller.Start();
     ASSERT_TRUE(WaitFor([&] { return phase() == 1; }));
     poller.Stop();

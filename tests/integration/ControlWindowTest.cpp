@@ -7,7 +7,6 @@
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 #include "DialogTest.h"
-#include "IconsCacheGuard.h"
 #include "ModalDriver.h"
 #include "QueuedTexts.h"
 #include "ScopedConfigHome.h"
@@ -109,7 +108,6 @@ protected:
     }
 
     ScopedConfigHome m_configHome;
-    CIconsCacheGuard m_icons;
     MessageRecorder m_messages;
     std::unique_ptr<ApiSim> m_pSim;
     CController m_controller { CSettings::GetInstance() };

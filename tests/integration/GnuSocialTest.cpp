@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
-#include "IconsCacheGuard.h"
 #include "integration/ApiSim.h"
 #include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
 #include "QtPrinters.h"
+#include "service/Icons.h"
 #include "service/StatusPopThread.h"
 #include "settings/AppConfigStore.h"
 
@@ -45,7 +46,8 @@ protected:
     }
 
     ApiSim m_sim { ApiSim::Flavour::GnuSocial };
-    CIconsCacheGuard m_icons;
+    // The poller's icon cache, as the controller gives it one.
+    const std::shared_ptr<CIcons> m_pIcons = std::make_shared<CIcons>(CSpriteBuilder::IconWidth);
 };
 
 } // namespace
@@ -71,7 +73,7 @@ TEST_F(GnuSocialTest, PollsUnderApiWithoutSegmentAndShowsEachStatusOnce)
         QStringLiteral("/api/%1/lists/%2/statuses.xml").arg(m_sim.ScreenName(), list),
     };
 
-    CPoller poller(CAppConfigStore::GetInstance());
+    CPoller poller(CAppConfigStore::GetInstance(), m_pIcons);
     const struct
     {
         const char *name;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "IconsCacheGuard.h"
+#include "display/SpriteBuilder.h"
 #include "integration/ApiSim.h"
 #include "service/Icons.h"
 
@@ -16,8 +16,7 @@ TEST(IconsCacheTest, KeepsTheSendersAskedForLast)
 {
     ApiSim sim;
     ASSERT_TRUE(sim.IsRunning());
-    const CIconsCacheGuard guard;
-    CIcons &icons = CIcons::GetInstance();
+    CIcons icons(CSpriteBuilder::IconWidth);
     const int kept = CIcons::MaxCachedIcons;
     // The simulator draws icons for the users it knows: one more than the cache keeps.
     QJsonArray statuses;

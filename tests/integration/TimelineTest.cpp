@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
-#include "IconsCacheGuard.h"
 #include "integration/ApiSim.h"
 #include "integration/PollerAccess.h"
 #include "integration/SimConfig.h"
@@ -151,7 +151,8 @@ protected:
         CTwitterService service(
             m_config, { {}, QString::fromStdString(m_strToken),
                         QString::fromStdString(tokenSecret.empty() ? m_strTokenSecret : tokenSecret) });
-        CStatusPopThread::PollTimeline(m_stop, service, { CTimeline::Kind::Home, {} }, sinceId);
+        CStatusPopThread::PollTimeline(m_stop, service, { CTimeline::Kind::Home, {} }, sinceId,
+                                       *m_pIcons);
     }
 
     void ChooseTimelines(bool home, bool mention, const QStringList &listIds)
@@ -163,7 +164,8 @@ protected:
     }
 
     ApiSim m_sim;
-    CIconsCacheGuard m_icons;
+    // The poller's icon cache, as the controller gives it one.
+    const std::shared_ptr<CIcons> m_pIcons = std::make_shared<CIcons>(CSpriteBuilder::IconWidth);
     QTemporaryDir m_confDir;
     CAppConfig m_config;
     CAppConfigStore m_configs;
@@ -281,7 +283,7 @@ TEST_F(TimelineTest, UserIdThatIsNoFileNameGetsItsIcon)
     ASSERT_EQ(tweets.size(), 1u);
     EXPECT_EQ(tweets[0].name, QStringLiteral("dots"));
     EXPECT_FALSE(tweets[0].image.isNull());
-    EXPECT_EQ(CIcons::GetInstance().GetCount(), 1u);
+    EXPECT_EQ(m_pIcons->GetCount(), 1u);
 }
 
 TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
@@ -299,7 +301,7 @@ TEST_F(TimelineTest, IconThatIsNotAnImageIsAskedForAgain)
     EXPECT_TRUE(tweets[0].image.isNull());
     EXPECT_TRUE(tweets[1].image.isNull());
     EXPECT_EQ(m_sim.Requests(QStringLiteral("/missing/*")).size(), 2);
-    EXPECT_EQ(CIcons::GetInstance().GetCount(), 0u);
+    EXPECT_EQ(m_pIcons->GetCount(), 0u);
 }
 
 TEST_F(TimelineTest, StopDuringTheWalkQueuesNothingFurther)
@@ -460,7 +462,7 @@ TEST_F(TimelineTest, PollAsksHomeMentionsAndListsInOrderAndCarriesSinceIds)
         QStringLiteral("/1/%1/lists/%2/statuses.xml").arg(screenName, list2),
     };
 
-    CPoller poller(m_configs);
+    CPoller poller(m_configs, m_pIcons);
     const struct
     {
         const char *name;
@@ -497,7 +499,7 @@ TEST_F(TimelineTest, PollAsksHomeMentionsAndListsInOrderAndCarriesSinceIds)
 TEST_F(TimelineTest, PollWithOnlyMentionsMakesOneRequest)
 {
     ChooseTimelines(false, true, {});
-    CPoller poller(m_configs);
+    CPoller poller(m_configs, m_pIcons);
     poller.Poll();
     const QJsonArray requests = m_sim.Requests();
     ASSERT_EQ(requests.size(), 1);
@@ -554,7 +556,7 @@ TEST_F(TimelineTest, VerboseLogTellsWhyNothingWasQueued)
         CAppConfigStore configs;
         if (c.configured)
             configs.Set(m_config);
-        CPoller poller(configs);
+        CPoller poller(configs, m_pIcons);
         CLogCapture log;
         poller.Poll();
         DrainQueue();
@@ -582,7 +584,7 @@ TEST_F(TimelineTest, StopWhileTheHomeRequestHangs)
                              QStringLiteral("hang")),
               0);
 
-    auto poller = std::make_unique<CStatusPopThread>(m_configs);
+    auto poller = std::make_unique<CStatusPopThread>(m_configs, m_pIcons);
     poller->Start();
     bool asked = false;
     for (int i = 0; i < 500 && !asked; ++i) {

@@ -79,10 +79,9 @@ TEST(IconsDecodeTest, OnlyAvatarFormatsOfBoundedSizeAreDecoded)
     }
 }
 
-// The cache keeps icons at the size its owner draws them; the program's own at the band's.
+// The cache keeps icons at the size its owner draws them.
 TEST(IconsDecodeTest, IconsAreKeptAtTheirOwnersSize)
 {
-    EXPECT_EQ(CIcons::GetInstance().GetIconSide(), CSpriteBuilder::IconWidth);
     const QByteArray data = Encode(Filled(400, 300, QImage::Format_RGB32, Qt::red), "PNG");
     for (const int side : { 16, 48, 96 })
         EXPECT_EQ(CIcons::Decode(data, side).size(), QSize(side, side)) << side;

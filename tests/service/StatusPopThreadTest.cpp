@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
+#include "service/Icons.h"
 #include "service/StatusPopThread.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -292,6 +294,7 @@ protected:
     }
 
     CAppConfigStore m_configs;
+    const std::shared_ptr<CIcons> m_pIcons = std::make_shared<CIcons>(CSpriteBuilder::IconWidth);
     const std::shared_ptr<CTimelineServer> m_pServer = std::make_shared<CTimelineServer>();
     // Written on the poller thread, read once it has stopped.
     const std::shared_ptr<std::vector<CAccount>> m_pAccounts =
@@ -327,7 +330,7 @@ TEST_F(StatusPopThreadSeamTest, RoundsAskEachTimelineInOrderSinceItsOwnPoint)
           { "home since ", "mentions since ", "list L1 since ", "list L2 since " },
           { "home", "home", "home", "mentions", "list L1", "list L2" } },
     };
-    CSeamPoller poller(m_configs, Maker());
+    CSeamPoller poller(m_configs, m_pIcons, Maker());
     for (const auto &round : rounds) {
         SCOPED_TRACE(round.name);
         for (const QString &timeline : round.added)
@@ -353,7 +356,7 @@ TEST_F(StatusPopThreadSeamTest, RoundsAskEachTimelineInOrderSinceItsOwnPoint)
 TEST_F(StatusPopThreadSeamTest, WithoutAConfigurationNoServiceIsAsked)
 {
     const CAppConfigStore unconfigured;
-    CSeamPoller poller(unconfigured, Maker());
+    CSeamPoller poller(unconfigured, m_pIcons, Maker());
     poller.Poll();
     EXPECT_TRUE(m_pAccounts->empty());
     EXPECT_TRUE(m_pServer->TakeAsked().isEmpty());
@@ -367,7 +370,7 @@ TEST_F(StatusPopThreadSeamTest, StopWhileATimelineIsAskedEndsTheRound)
     m_pServer->Add(QStringLiteral("mentions"), QStringLiteral("mentions"));
     m_pServer->HoldUntilStopped(QStringLiteral("mentions"));
 
-    CSeamPoller poller(m_configs, Maker());
+    CSeamPoller poller(m_configs, m_pIcons, Maker());
     poller.Start();
     QStringList asked;
     for (int i = 0; i < 10'000 && asked.size() < 2; ++i) {

@@ -118,17 +118,19 @@ qint64 PollRound(const std::shared_ptr<CProbe> &probe)
 
 qint64 IconDecode(const std::shared_ptr<CProbe> &probe)
 {
-    const qint64 took =
-        Poll(probe, [probe](CStopState &stop, const CAppConfigStore &, CStatusPopThread::CSinceIds &) {
-            probe->Overrun();
-            // The program has cleared the icons by now; the left run stores none.
-            const QImage icon = CIcons::GetInstance().GetIcon(
-                QStringLiteral("1"), QStringLiteral("http://127.0.0.1:1/a.png"), &stop);
-            probe->committedLate = !icon.isNull() || CIcons::GetInstance().GetCount() != 0;
-            probe->finished = true;
-        });
+    // The run holds the cache as the controller's poller runs do.
+    auto icons = std::make_shared<CIcons>(CSpriteBuilder::IconWidth);
+    const qint64 took = Poll(probe, [probe, icons](CStopState &stop, const CAppConfigStore &,
+                                                   CStatusPopThread::CSinceIds &) {
+        probe->Overrun();
+        // The program has cleared the icons by now; the left run stores none.
+        const QImage icon = icons->GetIcon(QStringLiteral("1"),
+                                           QStringLiteral("http://127.0.0.1:1/a.png"), &stop);
+        probe->committedLate = !icon.isNull() || icons->GetCount() != 0;
+        probe->finished = true;
+    });
     // As the program does at its end, with the left run still going.
-    CIcons::GetInstance().Clear();
+    icons->Clear();
     return took;
 }
 
