@@ -4,6 +4,9 @@
 #include "service/twitter/OAuth.h"
 #include "service/twitter/TwitterService.h"
 #include "settings/AppConfig.h"
+#include "settings/Settings.h"
+
+#include <mutex>
 
 namespace {
 
@@ -35,6 +38,12 @@ void Init() { InitOAuthLibrary(); }
 std::unique_ptr<CService> Make(const CAppConfig &config, const CAccount &account)
 {
     return MakeKind(ConfiguredKind, config, account);
+}
+
+CAccount StoredAccount(CSettings &settings)
+{
+    std::lock_guard guard(settings);
+    return { settings.GetScreenName(), settings.GetOAuthToken(), settings.GetOAuthTokenSecret() };
 }
 
 std::unique_ptr<CService> MakeKind(

@@ -156,9 +156,7 @@ void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &co
         home = timelines.m_bHome;
         mention = timelines.m_bMention;
         listIds = timelines.m_listIds;
-        account.m_strToken = settings.GetOAuthToken();
-        account.m_strTokenSecret = settings.GetOAuthTokenSecret();
-        account.m_strName = settings.GetScreenName();
+        account = Services::StoredAccount(settings);
     }
 
     const std::shared_ptr<const CAppConfig> config = configs.Get();

@@ -32,14 +32,7 @@ CWorkThread::Job CListWaitDlg::MakeWork()
 
 std::optional<CListWaitDlg::CItems> CListWaitDlg::FetchAccountLists(const std::atomic<bool> &stop)
 {
-    CAccount account;
-    {
-        CSettings &settings = CSettings::GetInstance();
-        std::lock_guard guard(settings);
-        account.m_strName = settings.GetScreenName();
-        account.m_strToken = settings.GetOAuthToken();
-        account.m_strTokenSecret = settings.GetOAuthTokenSecret();
-    }
+    const CAccount account = Services::StoredAccount(CSettings::GetInstance());
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
         return std::nullopt;
