@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -33,7 +34,34 @@ struct CTransfer
     std::size_t m_nReceived = 0;
     bool m_bGotPiece = false;
     bool m_bTooLarge = false;
+    long m_nStatus = 0;
+    CURLcode m_nResult = CURLE_OK;
+    std::map<std::string, std::string> m_headers;
 };
+
+size_t HeaderCallback(char *data, size_t size, size_t count, void *user)
+{
+    auto *transfer = static_cast<CTransfer *>(user);
+    const std::string_view line(data, size * count);
+    // Each answer of a redirect chain starts with its status line: only the last one's count.
+    if (line.starts_with("HTTP/")) {
+        transfer->m_headers.clear();
+        return line.size();
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return line.size();
+    std::string name(line.substr(0, colon));
+    for (char &c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && std::strchr(" \t\r\n", value.back()) != nullptr)
+        value.remove_suffix(1);
+    transfer->m_headers[name] = std::string(value);
+    return line.size();
+}
 
 size_t WriteCallback(char *data, size_t size, size_t count, void *user)
 {
@@ -64,11 +92,12 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Runs one GET. True when at least one piece was delivered and the transfer was neither stopped
+// Runs one request. True when at least one piece was delivered and the transfer was neither stopped
 // nor cut off for size. Why the transfer ended is not looked at otherwise: a connection that
 // breaks after the first piece succeeds with what arrived.
-bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *stop)
+bool Perform(const CHttpRequest &request, CTransfer &transfer, const std::atomic<bool> *stop)
 {
+    const QString &url = request.m_strUrl;
     GlobalInit();
     CURL *easy = curl_easy_init();
     if (!easy)
@@ -83,6 +112,13 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     curl_easy_setopt(easy, CURLOPT_URL, url8.c_str());
     // The request carries no header of its own; an empty value keeps libcurl's Accept out too.
     curl_slist *headers = curl_slist_append(nullptr, "Accept:");
+    for (const std::string &header : request.m_headers)
+        headers = curl_slist_append(headers, header.c_str());
+    if (request.m_strMethod == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.m_strBody.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.m_strBody.size()));
+    }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     // Leaving a stopped request must not wait for a host name lookup that hangs.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
@@ -102,6 +138,8 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
         easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.m_nMaxBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
 
     bool stopped = false;
     CURLcode result = CURLE_OK;
@@ -126,6 +164,8 @@ bool Perform(const QString &url, CTransfer &transfer, const std::atomic<bool> *s
     }
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.m_nStatus = status;
+    transfer.m_nResult = result;
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
@@ -158,7 +198,7 @@ bool FetchUrl(const QString &url, std::string &output, const std::atomic<bool> *
         const std::size_t kept = zero ? static_cast<const char *>(zero) - data : length;
         output.append(data, kept);
     };
-    if (!Perform(url, transfer, stop)) {
+    if (!Perform(CHttpRequest(url), transfer, stop)) {
         output.clear();
         return false;
     }
@@ -174,11 +214,29 @@ bool FetchUrlData(const QString &url, QByteArray &output, std::size_t maxBytes,
     transfer.m_fnPiece = [&](const char *data, std::size_t length) {
         output.append(data, static_cast<qsizetype>(length));
     };
-    if (!Perform(url, transfer, stop)) {
+    if (!Perform(CHttpRequest(url), transfer, stop)) {
         output.clear();
         return false;
     }
     return true;
+}
+
+CHttpResponse SendRequest(const CHttpRequest &request, const std::atomic<bool> *stop)
+{
+    CHttpResponse response;
+    CTransfer transfer;
+    transfer.m_nMaxBytes = request.m_nMaxBytes;
+    transfer.m_fnPiece = [&](const char *data, std::size_t length) {
+        response.m_strBody.append(data, length);
+    };
+    Perform(request, transfer, stop);
+    // Unlike a timeline read piece by piece, an answer here means something only whole.
+    if (transfer.m_nStatus == 0 || transfer.m_nResult != CURLE_OK)
+        return {};
+    response.m_bArrived = true;
+    response.m_nStatus = transfer.m_nStatus;
+    response.m_headers = std::move(transfer.m_headers);
+    return response;
 }
 
 std::string EscapeUrl(std::string_view url)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ struct CNewPosts
     std::vector<CPost> m_posts;
     // Why the answer was not read whole or held no posts, for the log; empty otherwise.
     QString m_strProblem;
+    // The server no longer takes the account's token: nothing can be polled until the account is
+    // authorized again.
+    bool m_bUnauthorized = false;
+    // Calendar seconds before which the server wants no further request; 0 when it set no limit.
+    std::int64_t m_nWaitUntil = 0;
 };
 
 // One of the account's lists.
@@ -111,4 +117,8 @@ public:
     virtual std::optional<CAuthorizationEnd> FinishAuthorization(
         const std::atomic<bool> &stop, const CAuthorizationStart &start, const QString &code)
         = 0;
+
+    // Ends the account's authorization on the server, so its token is good for nothing any more;
+    // false when that could not be seen to happen.
+    virtual bool ForgetAccount(const std::atomic<bool> &stop) = 0;
 };

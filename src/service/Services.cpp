@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/Services.h"
 
+#include "service/mastodon/MastodonService.h"
 #include "service/twitter/OAuth.h"
 #include "service/twitter/TwitterService.h"
 #include "settings/AppConfig.h"
@@ -24,6 +25,7 @@ const struct
     Factory make;
 } Kinds[] = {
     { "twitter", MakeOf<CTwitterService> },
+    { "mastodon", MakeOf<CMastodonService> },
 };
 
 // The configuration names no kind yet: every server it names speaks the first one.

@@ -114,6 +114,7 @@ public:
         return {};
     }
     std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
+    bool ForgetAccount(const std::atomic<bool> &) override { return true; }
     std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &) override
     {
         CAuthorizationStart start;

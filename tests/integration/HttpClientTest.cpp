@@ -252,3 +252,67 @@ TEST_F(HttpClientTest, OnlyWebSchemesAreFetched)
 }
 
 } // namespace
+
+TEST_F(HttpClientTest, SendRequestGivesStatusBodyAndHeaders)
+{
+    ASSERT_GE(m_sim.SetFault("/apps",
+                  "status",
+                  { { "status", 422 }, { "body", "{\"error\":\"no\"}" },
+                    { "content_type", "application/json" } }),
+        0);
+    CHttpRequest request(m_sim.Url("/apps"));
+    request.m_headers = { "Content-Type: application/json" };
+    const CHttpResponse response = SendRequest(request);
+    EXPECT_TRUE(response.m_bArrived);
+    EXPECT_EQ(response.m_nStatus, 422);
+    EXPECT_EQ(response.m_strBody, "{\"error\":\"no\"}");
+    EXPECT_EQ(response.m_headers.count("content-type"), 1u);
+    EXPECT_EQ(response.m_headers.at("content-type"), "application/json");
+
+    const QJsonArray requests = m_sim.Requests("/apps");
+    ASSERT_EQ(requests.size(), 1);
+    bool json = false;
+    for (const QJsonValue header : requests[0].toObject().value("headers").toArray())
+        json = json || header.toArray() == QJsonArray({ "Content-Type", "application/json" });
+    EXPECT_TRUE(json);
+}
+
+TEST_F(HttpClientTest, SendRequestFailsWithoutAnAnswerOrOverItsCap)
+{
+    ASSERT_GE(m_sim.SetFault("/big", "large", { { "mb", 1 } }), 0);
+    CHttpRequest big(m_sim.Url("/big"));
+    big.m_nMaxBytes = 1024;
+    EXPECT_FALSE(SendRequest(big).m_bArrived);
+    // Nothing listens on port 1.
+    EXPECT_FALSE(SendRequest(CHttpRequest(QStringLiteral("http://127.0.0.1:1/"))).m_bArrived);
+    std::atomic<bool> stop { true };
+    EXPECT_FALSE(SendRequest(CHttpRequest(m_sim.Url("/echo")), &stop).m_bArrived);
+}
+
+TEST_F(HttpClientTest, SendRequestPostsWithItsMethod)
+{
+    // This flavour takes no POST outside its OAuth paths: the refusal shows the method arrived.
+    CHttpRequest request(m_sim.Url(TimelinePath));
+    request.m_strMethod = "POST";
+    request.m_strBody = "{}";
+    const CHttpResponse response = SendRequest(request);
+    ASSERT_TRUE(response.m_bArrived);
+    EXPECT_EQ(response.m_nStatus, 405);
+}
+
+// A bearer token is the account itself: a redirect to another host must not take it along.
+TEST_F(HttpClientTest, AuthorizationHeaderStaysWithItsHost)
+{
+    const QString elsewhere = QString(m_sim.BaseUrl()).replace("127.0.0.1", "localhost");
+    ASSERT_GE(m_sim.SetFault("/here", "redirect", { { "location", elsewhere + "/there" } }), 0);
+    ASSERT_GE(m_sim.SetFault("/there", "status", { { "status", 200 }, { "body", "ok" } }), 0);
+    CHttpRequest request(m_sim.Url("/here"));
+    request.m_headers = { "Authorization: Bearer t0ken" };
+    const CHttpResponse response = SendRequest(request);
+    ASSERT_TRUE(response.m_bArrived);
+    EXPECT_EQ(response.m_strBody, "ok");
+    const QJsonArray requests = m_sim.Requests("/there");
+    ASSERT_EQ(requests.size(), 1);
+    for (const QJsonValue header : requests[0].toObject().value("headers").toArray())
+        EXPECT_NE(header.toArray().at(0).toString().toLower(), "authorization");
+}

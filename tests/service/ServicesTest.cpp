@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "service/Services.h"
+#include "service/mastodon/MastodonService.h"
 #include "service/twitter/TwitterService.h"
 #include "settings/AppConfig.h"
 
@@ -15,16 +16,20 @@ TEST(ServicesTest, KindsArePickedByName)
     {
         const char *kind;
         bool twitter;
+        bool mastodon;
     } cases[] = {
-        { "twitter", true },
-        { "Twitter", false },
-        { "", false },
-        { "mastodon", false },
+        { "twitter", true, false },
+        { "Twitter", false, false },
+        { "", false, false },
+        { "mastodon", false, true },
+        { "Mastodon", false, false },
     };
     for (const auto &c : cases) {
         const std::unique_ptr<CService> service = Services::MakeKind(c.kind, config, {});
         EXPECT_EQ(dynamic_cast<CTwitterService *>(service.get()) != nullptr, c.twitter) << c.kind;
-        EXPECT_EQ(service != nullptr, c.twitter) << c.kind;
+        EXPECT_EQ(dynamic_cast<CMastodonService *>(service.get()) != nullptr, c.mastodon)
+            << c.kind;
+        EXPECT_EQ(service != nullptr, c.twitter || c.mastodon) << c.kind;
     }
     // Until the configuration names a kind, every server speaks the first one.
     EXPECT_NE(dynamic_cast<CTwitterService *>(Services::Make(config, {}).get()), nullptr);

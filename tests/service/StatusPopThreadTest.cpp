@@ -234,6 +234,7 @@ public:
         return m_pServer->Answer(stop, names[static_cast<int>(timeline.m_nKind)], point);
     }
     std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
+    bool ForgetAccount(const std::atomic<bool> &) override { return true; }
     std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &) override
     {
         return {};

@@ -169,3 +169,8 @@ QString CTwitterService::FetchScreenName(
         return QString();
     return ReadAccountScreenName(Utf8ToWide(body));
 }
+
+bool CTwitterService::ForgetAccount(const std::atomic<bool> &)
+{
+    return true;
+}

@@ -19,6 +19,8 @@ public:
     std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &stop) override;
     std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &stop,
         const CAuthorizationStart &start, const QString &pin) override;
+    // OAuth 1.0a has no revocation: the pair stays good until the user revokes it on the server.
+    bool ForgetAccount(const std::atomic<bool> &stop) override;
 
 private:
     std::string TimelineUrl(const CTimeline &timeline) const;
