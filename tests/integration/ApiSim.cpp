@@ -59,9 +59,10 @@ ApiSim::ApiSim(Flavour flavour, const QStringList &extraArguments)
     const QString outputPath = m_dir.filePath("apisim.out");
     m_process.setStandardOutputFile(outputPath);
     m_process.setStandardErrorFile(m_dir.filePath("apisim.err"));
+    const char *const flavourNames[] = { "twitter", "gnusocial", "mastodon" };
     QStringList arguments{QStringLiteral(CORVANE_SOURCE_DIR "/tools/apisim/apisim"),
                           "--port", "0", "--exit-after", "600", "--flavour",
-                          flavour == Flavour::GnuSocial ? "gnusocial" : "twitter"};
+                          flavourNames[static_cast<int>(flavour)]};
     arguments += extraArguments;
     m_process.start(kPython, arguments);
     if (!m_process.waitForStarted(10000))

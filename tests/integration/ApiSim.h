@@ -15,8 +15,10 @@
 class ApiSim
 {
 public:
-    // Which server the simulator answers as: the original service or a GNU social server.
-    enum class Flavour { Twitter, GnuSocial };
+    // Which server the simulator answers as: the original service, a GNU social server or a
+    // Mastodon-API server (whose consumer pair is a registered client's id and secret, and whose
+    // access token has no secret).
+    enum class Flavour { Twitter, GnuSocial, Mastodon };
 
     // Starts the simulator with --port 0 --exit-after 600, the flavour and the given extra
     // arguments, and waits until it listens. IsRunning() tells whether that worked.
