@@ -494,6 +494,46 @@ class MastodonTimelineTest(MastodonTestCase):
             with self.subTest(params=params):
                 self.assertEqual(expected, self.ids(path, params))
 
+    def test_ids_of_text_order_by_length_then_text(self):
+        path = "/api/v1/timelines/list/40100003"
+        self.sim.control("POST", "/_sim/statuses/clear", {"timeline": "list:news"})
+        # Digits across a change of length, then ten digits of time and 32 hex digits, as one
+        # small server makes them; oldest first.
+        ids = ["9" * 17, "1" + "0" * 17, "1702380000" + "0f" * 16, "1702380001" + "a0" * 16]
+        self.add("list:news", [{"text": "t%d" % i, "id": i_d} for i, i_d in
+                               enumerate(reversed(ids))])
+        cases = [
+            ({}, list(reversed(ids))),
+            ({"since_id": ids[0]}, [ids[3], ids[2], ids[1]]),
+            ({"since_id": ids[1]}, [ids[3], ids[2]]),
+            ({"max_id": ids[2]}, [ids[1], ids[0]]),
+            ({"min_id": ids[0], "limit": "1"}, [ids[1]]),
+        ]
+        for params, expected in cases:
+            with self.subTest(params=params):
+                self.assertEqual(expected, self.ids(path, params))
+
+    def test_since_id_quirks(self):
+        path = "/api/v1/timelines/list/40100002"
+        newest = self.ids(path)
+        unknown = str(int(newest[1]) + 1)
+        cases = [
+            ("honoured", newest[2], newest[:2]),
+            ("honoured", unknown, newest[:1]),
+            ("ignored", newest[2], newest),
+            ("unknown_ignored", newest[2], newest[:2]),
+            ("unknown_ignored", unknown, newest),
+        ]
+        for quirk, since, expected in cases:
+            with self.subTest(quirk=quirk, since=since):
+                status, answer = self.sim.control("POST", "/_sim/quirks", {"since_id": quirk})
+                self.assertEqual(200, status, answer)
+                self.assertEqual(expected, self.ids(path, {"since_id": since}))
+        self.assertEqual(400, self.sim.control("POST", "/_sim/quirks", {"since_id": "x"})[0])
+        self.sim.control("POST", "/_sim/reset")
+        newest = self.ids(path)
+        self.assertEqual(newest[:2], self.ids(path, {"since_id": newest[2]}))
+
     def test_link_header_points_both_ways(self):
         self.add("home", [{"text": "link %d" % i} for i in range(5)])
         status, headers, page = self.bearer("/api/v1/timelines/home", params={"limit": "3"})

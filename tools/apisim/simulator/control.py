@@ -90,6 +90,14 @@ class Control:
                     store.rate_limit = (limit, period)
                     store.rate_windows.clear()
                 return 200, {"ok": True}
+            if name == ("POST", "/_sim/quirks"):
+                known = {"since_id": ("honoured", "ignored", "unknown_ignored")}
+                for quirk, value in payload.items():
+                    if value not in known.get(quirk, ()):
+                        raise ValueError("unknown quirk %s=%r" % (quirk, value))
+                with store.lock:
+                    store.quirks.update(payload)
+                return 200, {"quirks": dict(store.quirks)}
             if name == ("POST", "/_sim/reset"):
                 store.reset()
                 return 200, {"ok": True}

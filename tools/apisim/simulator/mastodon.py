@@ -833,27 +833,33 @@ class MastodonFlavour:
         return (200, JSON_TYPE, json_body([self.status_json(s) for s in page]),
                 headers + self.link(entry["path"], page, params, ("limit",)))
 
-    @staticmethod
-    def page(items, params, default, maximum):
-        """Newest first; max_id, since_id, min_id and limit as the server reads them."""
+    def page(self, items, params, default, maximum):
+        """Newest first; max_id, since_id, min_id and limit as the server reads them. Ids are
+        ordered by length, then as text: numeric order for ids of digits, time order for the
+        servers whose ids start with the time."""
         limit = default
         if "limit" in params:
             limit = min(abs(ruby_int(params["limit"])), maximum)
-        items = sorted(items, key=lambda i: int(i["id"]) if i["id"].isdigit() else 0,
-                       reverse=True)
+        items = sorted(items, key=id_order, reverse=True)
 
         def bound(name):
             value = params.get(name)
-            return int(value) if isinstance(value, str) and value.isdigit() else None
+            if not isinstance(value, str) or not value:
+                return None
+            quirk = self.store.quirks.get("since_id")
+            if name != "max_id" and (quirk == "ignored" or quirk == "unknown_ignored" and not
+                                     any(i["id"] == value for i in items)):
+                return None
+            return id_order({"id": value})
 
         max_id, since_id, min_id = bound("max_id"), bound("since_id"), bound("min_id")
         if max_id is not None:
-            items = [i for i in items if int(i["id"]) < max_id]
+            items = [i for i in items if id_order(i) < max_id]
         if since_id is not None:
-            items = [i for i in items if int(i["id"]) > since_id]
+            items = [i for i in items if id_order(i) > since_id]
         if min_id is not None:
             # The oldest above min_id, still answered newest first.
-            items = [i for i in items if int(i["id"]) > min_id]
+            items = [i for i in items if id_order(i) > min_id]
             return items[max(0, len(items) - limit):]
         return items[:limit]
 
@@ -867,6 +873,10 @@ class MastodonFlavour:
         return [("Link", '<%s>; rel="next", <%s>; rel="prev"' % (
             url + urlencode(kept + [("max_id", page[-1]["id"])]),
             url + urlencode(kept + [("min_id", page[0]["id"])])))]
+
+
+def id_order(item):
+    return len(item["id"]), item["id"]
 
 
 def as_list(value):

@@ -55,6 +55,9 @@ class Store:
             self.bearer_tokens = {}
             self.sessions = set()
             self.rate_limit = RATE_LIMIT
+            # How the server departs from the documented behaviour: {"since_id": "ignored" or
+            # "unknown_ignored"}.
+            self.quirks = {}
             self.rate_windows = {}
             self.request_tokens = {}
             self.last_request_token = None
