@@ -25,7 +25,9 @@ def challenge_for(verifier):
 
 
 def reset_time(headers):
-    return calendar.timegm(time.strptime(headers["X-RateLimit-Reset"], "%Y-%m-%dT%H:%M:%S.000Z"))
+    """The reset as calendar seconds; the server writes it with microseconds."""
+    whole, fraction = re.fullmatch(r"(.{19})\.(\d{6})Z", headers["X-RateLimit-Reset"]).groups()
+    return calendar.timegm(time.strptime(whole, "%Y-%m-%dT%H:%M:%S")) + int(fraction) / 1e6
 
 
 class MastodonTestCase(SimTestCase):

@@ -68,8 +68,9 @@ TOKENS = re.compile(r"(?P<url>https?://[^\s<>\"]+)|(?P<mention>(?<![\w/])@\w+(?:
                     r"|(?P<tag>(?<![\w/&])#\w+)")
 
 
-def iso_time(seconds):
-    return time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(seconds))
+def iso_time(seconds, fraction_digits=3):
+    fraction = ("%.*f" % (fraction_digits, seconds % 1))[2:]
+    return time.strftime("%Y-%m-%dT%H:%M:%S.", time.gmtime(seconds)) + fraction + "Z"
 
 
 def escape(text):
@@ -448,7 +449,7 @@ class MastodonFlavour:
             store.rate_windows[key] = (window, count)
         headers = [("X-RateLimit-Limit", str(limit)),
                    ("X-RateLimit-Remaining", str(max(0, limit - count))),
-                   ("X-RateLimit-Reset", iso_time((window + 1) * period))]
+                   ("X-RateLimit-Reset", iso_time((window + 1) * period, 6))]
         return count > limit, headers
 
     def fault_answer(self, fault):
@@ -457,7 +458,7 @@ class MastodonFlavour:
         reset = time.time() + fault.get("seconds", 60)
         headers = [("X-RateLimit-Limit", str(self.store.rate_limit[0])),
                    ("X-RateLimit-Remaining", "0"),
-                   ("X-RateLimit-Reset", iso_time(reset))]
+                   ("X-RateLimit-Reset", iso_time(reset, 6))]
         return fault.get("status", 429), JSON_TYPE, json_body(TOO_MANY), headers
 
     def answer(self, path, uri, query, entry):
