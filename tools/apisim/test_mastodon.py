@@ -441,7 +441,7 @@ class MastodonTokenTest(MastodonTestCase):
                 status, _, body = self.sim.request("POST", "/oauth/revoke", own)
                 self.assertEqual((200, {}), (status, json.loads(body)))
         status, _, value = self.bearer("/api/v1/timelines/home", token)
-        self.assertEqual((401, {"error": "The access token is invalid"}), (status, value))
+        self.assertEqual((401, {"error": "The access token was revoked"}), (status, value))
         tokens = self.sim.control("GET", "/_sim/tokens")[1]["tokens"]
         self.assertEqual([True], [t["revoked"] for t in tokens if t["token"] == token])
 
@@ -661,7 +661,7 @@ class MastodonRateLimitTest(MastodonTestCase):
     def test_faults_answer_429_and_401(self):
         cases = [
             ({"type": "rate_limit", "seconds": 120}, 429, {"error": "Too many requests"}),
-            ({"type": "revoked"}, 401, {"error": "The access token is invalid"}),
+            ({"type": "revoked"}, 401, {"error": "The access token was revoked"}),
         ]
         for fault, expected_status, expected_body in cases:
             with self.subTest(fault["type"]):

@@ -57,6 +57,7 @@ OAUTH_ERRORS = {
 }
 
 INVALID_TOKEN = {"error": "The access token is invalid"}
+REVOKED_TOKEN = {"error": "The access token was revoked"}
 OUT_OF_SCOPE = {"error": "This action is outside the authorized scopes"}
 NO_USER = {"error": "This method requires an authenticated user"}
 NOT_FOUND = {"error": "Record not found"}
@@ -454,7 +455,7 @@ class MastodonFlavour:
 
     def fault_answer(self, fault):
         if fault["type"] == "revoked":
-            return 401, JSON_TYPE, json_body(INVALID_TOKEN), []
+            return 401, JSON_TYPE, json_body(REVOKED_TOKEN), []
         reset = time.time() + fault.get("seconds", 60)
         headers = [("X-RateLimit-Limit", str(self.store.rate_limit[0])),
                    ("X-RateLimit-Remaining", "0"),
@@ -795,8 +796,8 @@ class MastodonFlavour:
             held = store.bearer_tokens.get(token)
         if held is None or held["revoked"]:
             entry["verified"] = False
-            entry["error"] = "no valid bearer token"
-            return 401, JSON_TYPE, json_body(INVALID_TOKEN), headers
+            entry["error"] = "revoked bearer token" if held else "no valid bearer token"
+            return 401, JSON_TYPE, json_body(REVOKED_TOKEN if held else INVALID_TOKEN), headers
         entry["verified"] = True
         if not set(scopes) & set(held["scopes"]):
             return 403, JSON_TYPE, json_body(OUT_OF_SCOPE), headers
