@@ -53,8 +53,10 @@ OAUTH_ERRORS = {
                               "authorization server.",
     "invalid_code_challenge_method": "The code challenge method must be S256.",
     "access_denied": "The resource owner or authorization server denied the request.",
-    "unauthorized_client": "You are not authorized to revoke this token",
+    "unauthorized_client": "The client is not authorized to perform this request using this "
+                           "method.",
 }
+NOT_YOURS = "You are not authorized to revoke this token"
 
 INVALID_TOKEN = {"error": "The access token is invalid"}
 REVOKED_TOKEN = {"error": "The access token was revoked"}
@@ -590,6 +592,8 @@ class MastodonFlavour:
             signed_in = self.session(entry) and params.get("force_login") not in ("true", "1")
             return self.login_page(fields, signed_in, None)
         if params.get("decision") == "deny":
+            if redirect == OOB:
+                return self.error_page("access_denied")
             return self.redirect_to(redirect, {"error": "access_denied", "error_description":
                                                OAUTH_ERRORS["access_denied"]},
                                     params.get("state"))
@@ -626,8 +630,7 @@ class MastodonFlavour:
                  "challenge": params.get("code_challenge") or None,
                  "expires": time.time() + CODE_LIFETIME, "used": False, "location": None}
         if redirect != OOB:
-            grant["location"] = self.redirect_to(redirect, {"code": code},
-                                                 params.get("state"))[3][0][1]
+            grant["location"] = redirect_location(redirect, {"code": code}, params.get("state"))
         with store.lock:
             store.grants[code] = grant
             store.last_grant = code
@@ -644,10 +647,7 @@ class MastodonFlavour:
 
     @staticmethod
     def redirect_to(redirect, values, state):
-        if isinstance(state, str) and state:
-            values = dict(values, state=state)
-        location = redirect + ("&" if "?" in redirect else "?") + urlencode(values)
-        return 302, TEXT_TYPE, b"", [("Location", location)]
+        return 302, TEXT_TYPE, b"", [("Location", redirect_location(redirect, values, state))]
 
     @staticmethod
     def error_page(error):
@@ -680,9 +680,10 @@ class MastodonFlavour:
     # ---- tokens ------------------------------------------------------------------------------
 
     @staticmethod
-    def oauth_error(error, status=400, missing=None):
-        description = ("Missing required parameter: %s." % missing if missing
-                       else OAUTH_ERRORS[error])
+    def oauth_error(error, status=400, missing=None, description=None):
+        if missing:
+            description = "Missing required parameter: %s." % missing
+        description = description or OAUTH_ERRORS[error]
         return status, JSON_TYPE, json_body({"error": error, "error_description": description})
 
     def client(self, params, entry):
@@ -696,7 +697,7 @@ class MastodonFlavour:
                 return None
         app = self.store.apps.get(client_id) if isinstance(client_id, str) else None
         if app is None or not isinstance(secret, str) or \
-                not secrets.compare_digest(secret, app["client_secret"]):
+                not secrets.compare_digest(secret.encode(), app["client_secret"].encode()):
             return None
         return app
 
@@ -755,12 +756,12 @@ class MastodonFlavour:
         app = self.client(params, entry)
         token = params.get("token")
         if app is None or not isinstance(token, str) or not token:
-            return self.oauth_error("unauthorized_client", 403)
+            return self.oauth_error("unauthorized_client", 403, description=NOT_YOURS)
         with store.lock:
             held = store.bearer_tokens.get(token)
             if held is not None:
                 if held["client_id"] != app["client_id"]:
-                    return self.oauth_error("unauthorized_client", 403)
+                    return self.oauth_error("unauthorized_client", 403, description=NOT_YOURS)
                 held["revoked"] = True
         return 200, JSON_TYPE, b"{}"
 
@@ -875,6 +876,13 @@ class MastodonFlavour:
         return [("Link", '<%s>; rel="next", <%s>; rel="prev"' % (
             url + urlencode(kept + [("max_id", page[-1]["id"])]),
             url + urlencode(kept + [("min_id", page[0]["id"])])))]
+
+
+def redirect_location(redirect, values, state):
+    """The redirect URI with the answer's values and the client's state added to its query."""
+    if isinstance(state, str) and state:
+        values = dict(values, state=state)
+    return redirect + ("&" if "?" in redirect else "?") + urlencode(values)
 
 
 def id_order(item):
