@@ -628,6 +628,21 @@ class MastodonTimelineTest(MastodonTestCase):
             'noreferrer" translate="no"><span class="invisible">http://www.</span><span class="">'
             'qt.io/x</span><span class="invisible"></span></a></p>', short["content"])
 
+    def test_malformed_control_calls_are_refused(self):
+        cases = [
+            ("/_sim/statuses", {"text": "x", "media": "a photo"}),
+            ("/_sim/statuses", {"text": "x", "media": ["a photo"]}),
+            ("/_sim/statuses", {"text": "x", "spoiler_text": 5}),
+            ("/_sim/statuses", {"text": "x", "boosted_by": "nobody_known"}),
+            ("/_sim/rate_limit", {"limit": 0}),
+            ("/_sim/rate_limit", {"period": 10}),
+            ("/_sim/quirks", {"since_id": "sometimes"}),
+            ("/_sim/quirks", {"max_id": "ignored"}),
+        ]
+        for path, body in cases:
+            with self.subTest(path=path, body=body):
+                self.assertEqual(400, self.sim.control("POST", path, body)[0])
+
     def test_seeded_statuses_show_every_kind(self):
         statuses = self.ok("/api/v1/timelines/home", {"limit": "40"})
         self.assertTrue(any(s["reblog"] for s in statuses))

@@ -139,9 +139,9 @@ class Control:
                 extra = self.status_extra(item)
                 booster = item.get("boosted_by")
                 if booster is not None:
+                    booster = self.status_user({"user": booster})
                     boosted = store.new_status(user, text, "raw_text" in item, extra=extra)
-                    user = self.status_user({"user": booster})
-                    text, extra = "", {"reblog": boosted}
+                    user, text, extra = booster, "", {"reblog": boosted}
                 status = store.new_status(user, text, "raw_text" in item,
                                           status_id=item.get("id"), extra=extra)
                 if item.get("timelines") or item.get("timeline"):
