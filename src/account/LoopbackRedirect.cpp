@@ -84,6 +84,9 @@ void CLoopbackRedirect::OnReadyRead(QTcpSocket *socket)
             LoadText(m_strError.isEmpty() ? TextId::RedirectDonePage
                                           : TextId::RedirectDeniedPage)));
     }
+    // Into the system's buffers now: the program may go on without an event loop for a while,
+    // or end this object, before the browser has read its page.
+    socket->flush();
     socket->disconnectFromHost();
     if (taken) {
         Close();
