@@ -301,5 +301,35 @@ Add as many lines as you like.</translation>
         <source>サーバの応答: %1</source>
         <translation>The server answered: %1</translation>
     </message>
+    <message>
+        <source>Corvane の認証が終わりました。このウィンドウは閉じてかまいません。</source>
+        <translation>Corvane is authorized. You may close this window.</translation>
+    </message>
+    <message>
+        <source>Corvane は認証されませんでした。このウィンドウは閉じてかまいません。</source>
+        <translation>Corvane was not authorized. You may close this window.</translation>
+    </message>
+    <message>
+        <source>この応答は Corvane の認証のものではありません。</source>
+        <translation>This answer does not belong to an authorization of Corvane.</translation>
+    </message>
+    <message>
+        <source>ブラウザでCorvaneのアクセスを許可すると、この画面は自動的に閉じます。
+ブラウザが別のマシンにあるときは「コードを入力」を押してください。</source>
+        <translation>Allow Corvane access in the browser; this window then closes by itself.
+If the browser runs on another machine, press &quot;Enter code&quot;.</translation>
+    </message>
+    <message>
+        <source>コードを入力(&amp;E)</source>
+        <translation>&amp;Enter code</translation>
+    </message>
+    <message>
+        <source>アカウントを削除(&amp;F)</source>
+        <translation>&amp;Forget account</translation>
+    </message>
+    <message>
+        <source>アカウントを削除しましたが、サーバにはまだ認証が残っているかもしれません。サーバの設定画面で Corvane の認証を取り消してください。</source>
+        <translation>The account was forgotten here, but the server may still hold its authorization. Revoke Corvane&apos;s access in the server&apos;s settings.</translation>
+    </message>
 </context>
 </TS>

@@ -64,13 +64,17 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         return Result::NotConfigured;
     }
 
+    // Listens only for this authorization; closed at the latest when the question has ended.
+    CLoopbackRedirect redirect;
+    const QString redirectUri = redirect.Listen() ? redirect.RedirectUri() : QString();
+
     // Each step owns what it reads and writes, its service too: a step the user cancelled may
     // still be ending after this call has returned.
     const auto start = std::make_shared<std::optional<CAuthorizationStart>>();
-    const bool startRan =
-        runStep([config, makeService = m_fnMakeService, start](const std::atomic<bool> &stop) {
-            *start = makeService(*config, CAccount())->BeginAuthorization(stop);
-        });
+    const bool startRan = runStep([config, makeService = m_fnMakeService, start,
+                                   redirectUri](const std::atomic<bool> &stop) {
+        *start = makeService(*config, CAccount())->BeginAuthorization(stop, redirectUri);
+    });
     if (!startRan || !*start)
         return Result::Ended;
     if ((*start)->m_strUrl.isEmpty()) {
@@ -78,17 +82,36 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         return Result::Failed;
     }
 
-    const QString authUrl = (*start)->m_strUrl;
-    OpenAuthorizationPage(authUrl);
+    CPinQuestion question { (*start)->m_strUrl, (*start)->m_strTypedCodeUrl, nullptr };
+    if (question.m_strTypedCodeUrl.isEmpty()) {
+        redirect.Close();
+    } else {
+        redirect.Expect((*start)->m_strRedirectState);
+        question.m_pRedirect = &redirect;
+    }
+    OpenAuthorizationPage(question.m_strUrl);
 
     QString pin;
-    if (!askPin(authUrl, pin))
+    const bool asked = askPin(question, pin);
+    redirect.Close();
+    if (!asked)
         return Result::Ended;
+    CodeArrival arrival = CodeArrival::Typed;
+    if (redirect.HasAnswer()) {
+        // The user said no in the browser, or the server would not ask.
+        if (!redirect.Error().isEmpty()) {
+            showMessage(FailureText(TextId::AuthorizationFailed,
+                                    ServerText(redirect.Error().toStdString())));
+            return Result::Failed;
+        }
+        pin = redirect.Code();
+        arrival = CodeArrival::Redirected;
+    }
 
     const auto end = std::make_shared<std::optional<CAuthorizationEnd>>();
     const bool endRan = runStep([config, makeService = m_fnMakeService, start = **start, pin,
-                                 end](const std::atomic<bool> &stop) {
-        *end = makeService(*config, CAccount())->FinishAuthorization(stop, start, pin);
+                                 arrival, end](const std::atomic<bool> &stop) {
+        *end = makeService(*config, CAccount())->FinishAuthorization(stop, start, pin, arrival);
     });
     if (!endRan)
         return Result::Ended;
@@ -101,6 +124,10 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
         showMessage(FailureText(TextId::PinRefused, ServerText((*end)->m_strRefusal)));
         return Result::Failed;
     }
+    // The account replaced is ended on the server too, not left authorized there unseen.
+    const CAccount replaced = Services::StoredAccount(CSettings::GetInstance());
+    if (!replaced.m_strToken.isEmpty() && replaced.m_strToken != (*end)->m_account.m_strToken)
+        Revoke(*config, replaced, showMessage, runStep);
     SetAccount((*end)->m_account);
     // The configuration may have been read again above: the pair belongs to the server that
     // issued it.
@@ -112,6 +139,29 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
     if (store.Save() != CSettings::SaveResult::Saved)
         showMessage(LoadText(TextId::TokenNotStored));
     return Result::Authorized;
+}
+
+bool CAuthorization::Revoke(const CAppConfig &config, const CAccount &account,
+                            const ShowMessageFunction &showMessage,
+                            const RunStepFunction &runStep) const
+{
+    const auto revoked = std::make_shared<bool>(false);
+    const bool ran = runStep([config, account, makeService = m_fnMakeService,
+                              revoked](const std::atomic<bool> &stop) {
+        *revoked = makeService(config, account)->ForgetAccount(stop);
+    });
+    if (ran && *revoked)
+        return true;
+    showMessage(LoadText(TextId::RevocationFailed));
+    return false;
+}
+
+void CAuthorization::Forget(const ShowMessageFunction &showMessage, const RunStepFunction &runStep)
+{
+    const CAccount account = Services::StoredAccount(CSettings::GetInstance());
+    if (!account.m_strToken.isEmpty())
+        Revoke(*m_configs.Get(), account, showMessage, runStep);
+    ClearAccount();
 }
 
 void CAuthorization::OpenAuthorizationPage(const QString &authUrl)

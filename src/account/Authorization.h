@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "account/LoopbackRedirect.h"
 #include "service/Service.h"
 #include "service/Services.h"
 #include "settings/AppConfig.h"
@@ -15,9 +16,11 @@
 #include <string_view>
 
 // The authorization of the account: the server's authorization page in the browser, the PIN or
-// code from the user, the account the server then names stored in the settings and saved. Run is
-// called on the user-interface thread; the user interface fills in how the PIN is asked for, how
-// a message reaches the user and how the network steps run away from that thread.
+// code from the user or from the browser by a redirect, the account the server then names stored
+// in the settings and saved; and the account forgotten on the server and here. Called on the
+// user-interface thread, whose event loop the redirect needs; the user interface fills in how the
+// PIN is asked for, how a message reaches the user and how the network steps run away from that
+// thread.
 class CAuthorization
 {
 public:
@@ -34,8 +37,21 @@ public:
         NotConfigured,
     };
 
-    // Shows the authorization URL and asks for the PIN; false when the user cancelled.
-    using AskPinFunction = std::function<bool(const QString &authUrl, QString &pin)>;
+    // What the user is asked for the PIN or code with.
+    struct CPinQuestion
+    {
+        // The page opened in the browser.
+        QString m_strUrl;
+        // When the code comes back by itself: the page that shows a code to type instead, for a
+        // browser on another machine, and the redirect the code comes back to. The question
+        // ends once the redirect has answered; the redirect is closed when the user chooses to
+        // type. Empty and null when the page shows a PIN to type.
+        QString m_strTypedCodeUrl;
+        CLoopbackRedirect *m_pRedirect = nullptr;
+    };
+    // Shows the question and waits for the PIN or for the redirect; false when the user
+    // cancelled. pin is what the user typed, empty when the redirect answered.
+    using AskPinFunction = std::function<bool(const CPinQuestion &question, QString &pin)>;
     // Tells the user something and returns once the user has seen it.
     using ShowMessageFunction = std::function<void(const QString &text)>;
     // One network step of the flow. It may run on any thread, touches nothing but what it
@@ -56,11 +72,22 @@ public:
     Result Run(const AskPinFunction &askPin, const ShowMessageFunction &showMessage,
                const RunStepFunction &runStep);
 
+    // Ends account's authorization on the server of config, where the user may cancel it; false
+    // when that could not be seen to happen, and then the user was told the server may still
+    // hold it.
+    bool Revoke(const CAppConfig &config, const CAccount &account,
+                const ShowMessageFunction &showMessage, const RunStepFunction &runStep) const;
+    // Ends the stored account's authorization on the server in use, then forgets it here
+    // whatever the server answered.
+    void Forget(const ShowMessageFunction &showMessage, const RunStepFunction &runStep);
+
     // How the authorization page is opened; the default is the desktop's browser. Returns the
     // previous opener; an empty function restores the default.
     static UrlOpener SetUrlOpener(UrlOpener opener);
     // Opens http and https URLs in the browser and nothing else.
     static void OpenInBrowser(const QUrl &url);
+    // Opens an authorization page the way SetUrlOpener chose.
+    static void OpenAuthorizationPage(const QString &authUrl);
     // Forgets the stored token pair and screen name, and saves the settings.
     static void ClearAccount();
     // The server's own words from an answer, for a message: markup dropped, on one line, at
@@ -69,7 +96,6 @@ public:
     static constexpr qsizetype ServerTextMaxChars = 200;
 
 private:
-    static void OpenAuthorizationPage(const QString &authUrl);
     static void SetAccount(const CAccount &account);
 
     CAppConfigStore &m_configs;

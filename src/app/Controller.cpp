@@ -25,7 +25,8 @@ const QImage &GetSystemTweetImage()
 
 bool CController::IsAuthorized(const CSettings &settings)
 {
-    return !settings.GetOAuthToken().isEmpty() && !settings.GetOAuthTokenSecret().isEmpty();
+    // An OAuth 2 bearer token comes without a secret.
+    return !settings.GetOAuthToken().isEmpty();
 }
 
 bool CController::CanShowBandOn(const QString &platformName)

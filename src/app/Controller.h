@@ -31,7 +31,7 @@ public:
         virtual bool Create() = 0;
     };
 
-    // The settings hold an account's token and token secret.
+    // The settings hold an account's token.
     static bool IsAuthorized(const CSettings &settings);
     // Only an X11 window can be kept above the others and in place; a Wayland client cannot.
     static bool CanShowBandOn(const QString &platformName);

@@ -135,6 +135,23 @@ constexpr CText Table[] = {
       QT_TRANSLATE_NOOP("Corvane", "API の URL、コンシューマーキー、コンシューマーシークレットを"
                                    "入力してください。") },
     { TextId::ConfigWriteFailed, QT_TRANSLATE_NOOP("Corvane", "設定ファイル %1 に書き込めません。") },
+    // Pages the browser shows when it brings the authorization back to the program.
+    { TextId::RedirectDonePage,
+      QT_TRANSLATE_NOOP("Corvane", "Corvane の認証が終わりました。このウィンドウは閉じてかまいません。") },
+    { TextId::RedirectDeniedPage,
+      QT_TRANSLATE_NOOP("Corvane", "Corvane は認証されませんでした。このウィンドウは閉じてかまいません。") },
+    { TextId::RedirectRefusedPage,
+      QT_TRANSLATE_NOOP("Corvane", "この応答は Corvane の認証のものではありません。") },
+    { TextId::PinRedirectInstructions,
+      QT_TRANSLATE_NOOP("Corvane",
+                        "ブラウザでCorvaneのアクセスを許可すると、この画面は自動的に閉じます。\n"
+                        "ブラウザが別のマシンにあるときは「コードを入力」を押してください。") },
+    { TextId::TypeCodeButton, QT_TRANSLATE_NOOP("Corvane", "コードを入力(&E)") },
+    { TextId::ForgetButton, QT_TRANSLATE_NOOP("Corvane", "アカウントを削除(&F)") },
+    { TextId::RevocationFailed,
+      QT_TRANSLATE_NOOP("Corvane", "アカウントを削除しましたが、サーバにはまだ認証が残っているかも"
+                                   "しれません。サーバの設定画面で Corvane の認証を取り消して"
+                                   "ください。") },
 };
 
 constexpr bool TableInOrder()

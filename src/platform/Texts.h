@@ -85,6 +85,14 @@ enum class TextId
     ConsumerSecretLabel,
     ServerFieldsMissing,
     ConfigWriteFailed,
+    // Authorization by a redirect to this machine, and forgetting the account
+    RedirectDonePage,
+    RedirectDeniedPage,
+    RedirectRefusedPage,
+    PinRedirectInstructions,
+    TypeCodeButton,
+    ForgetButton,
+    RevocationFailed,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

@@ -77,12 +77,27 @@ struct CAccount
 // The first step of an authorization.
 struct CAuthorizationStart
 {
-    // The page the user opens in the browser to get a PIN or code; empty when the server refused.
+    // The page the user opens in the browser; empty when the server refused.
     QString m_strUrl;
+    // When the code comes back by itself to the redirect the start was asked with: the page that
+    // shows a code to type instead, for a browser that cannot reach the redirect. Empty when
+    // m_strUrl itself leads to a PIN or code to type.
+    QString m_strTypedCodeUrl;
+    // What the redirect must carry back as its state to be taken.
+    QString m_strRedirectState;
     // Whatever the finish step needs of this start; only the service that made it reads it.
     QMap<QString, QString> m_state;
     // The server's words as it sent them, when it refused.
     std::string m_strRefusal;
+};
+
+// How the code of an authorization reached the program.
+enum class CodeArrival
+{
+    // The user typed what the server's page showed.
+    Typed,
+    // The browser brought it to the redirect.
+    Redirected,
 };
 
 // The last step of an authorization.
@@ -111,11 +126,14 @@ public:
     // The account's lists, in the server's order.
     virtual std::optional<CListItems> FetchLists(const std::atomic<bool> &stop) = 0;
 
-    virtual std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &stop)
+    // redirectUri is where the browser may bring the code back by itself (a loopback address);
+    // empty when the user has to type it. A server that only shows a PIN ignores it.
+    virtual std::optional<CAuthorizationStart> BeginAuthorization(
+        const std::atomic<bool> &stop, const QString &redirectUri)
         = 0;
-    // code is what the user typed after opening start's page.
-    virtual std::optional<CAuthorizationEnd> FinishAuthorization(
-        const std::atomic<bool> &stop, const CAuthorizationStart &start, const QString &code)
+    // code is what came back after the user opened start's page, the way arrival says.
+    virtual std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &stop,
+        const CAuthorizationStart &start, const QString &code, CodeArrival arrival)
         = 0;
 
     // Ends the account's authorization on the server, so its token is good for nothing any more;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/LoginDlg.h"
 
-#include "account/Authorization.h"
 #include "app/AppIcon.h"
 #include "app/Controller.h"
 #include "display/Tweets.h"
 #include "platform/Texts.h"
 #include "platform/VersionInfo.h"
+#include "service/Services.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 #include "ui/AuthorizationWaitDlg.h"
@@ -39,6 +39,7 @@ CLoginDlg::CButtonStates CLoginDlg::GetButtonStates(bool polling, bool authorize
     states.m_bSetting = authorized;
     // A new server forgets the token pair the poller uses.
     states.m_bServer = !polling;
+    states.m_bForget = !polling && authorized;
     return states;
 }
 
@@ -73,6 +74,8 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
                8);
     m_pScreenNameEdit = layout.Add(new QLineEdit, IDC_SCREEN_NAME, 18, 54, 157, 14);
     m_pScreenNameEdit->setReadOnly(true);
+    // In the free space under the name it forgets.
+    m_pForgetButton = addButton(LoadText(TextId::ForgetButton), IDC_FORGET, 18, 74, 90, 14);
     layout.FinishTabOrder();
 
     connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);
@@ -80,6 +83,7 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     connect(m_pSettingButton, &QPushButton::clicked, this, &CLoginDlg::OnSetting);
     connect(m_pAuthorizeButton, &QPushButton::clicked, this, &CLoginDlg::OnAuthorize);
     connect(m_pServerButton, &QPushButton::clicked, this, &CLoginDlg::OnServer);
+    connect(m_pForgetButton, &QPushButton::clicked, this, &CLoginDlg::OnForget);
     connect(&m_controller, &CController::PollingChanged, this, &CLoginDlg::UpdateButtons);
 
     OnInitDialog();
@@ -174,6 +178,7 @@ void CLoginDlg::UpdateButtons()
     m_pStopButton->setEnabled(states.m_bStop);
     m_pSettingButton->setEnabled(states.m_bSetting);
     m_pServerButton->setEnabled(states.m_bServer);
+    m_pForgetButton->setEnabled(states.m_bForget);
 }
 
 void CLoginDlg::ShowAccount()
@@ -205,22 +210,39 @@ void CLoginDlg::OnSetting()
     m_controller.AddSampleTweet();
 }
 
+void CLoginDlg::ShowMessage(const QString &text)
+{
+    ShowMessageBox(this, text);
+}
+
+bool CLoginDlg::RunStep(const CAuthorization::Step &step)
+{
+    // The requests run on a worker, so the band keeps moving and the user can cancel them.
+    return CAuthorizationWaitDlg::RunStep(this, step);
+}
+
 void CLoginDlg::OnAuthorize()
 {
-    const auto askPin = [this](const QString &authUrl, QString &pin) {
+    const auto askPin = [this](const CAuthorization::CPinQuestion &question, QString &pin) {
         SetTopmost(false);
-        const bool ok = CPinDlg::Ask(this, authUrl, pin);
+        const bool ok = CPinDlg::Ask(this, question, pin);
         SetTopmost(true);
         m_MessageDlg.raise();
         return ok;
     };
-    // The requests run on a worker, so the band keeps moving and the user can cancel them.
-    const auto runStep = [this](const CAuthorization::Step &step) {
-        return CAuthorizationWaitDlg::RunStep(this, step);
-    };
     CAuthorization authorization;
-    authorization.Run(askPin, [this](const QString &text) { ShowMessageBox(this, text); },
-                      runStep);
+    authorization.Run(askPin, [this](const QString &text) { ShowMessage(text); },
+                      [this](const CAuthorization::Step &step) { return RunStep(step); });
+    ShowAccount();
+    UpdateButtons();
+}
+
+void CLoginDlg::OnForget()
+{
+    if (m_controller.IsPolling())
+        return;
+    CAuthorization().Forget([this](const QString &text) { ShowMessage(text); },
+                            [this](const CAuthorization::Step &step) { return RunStep(step); });
     ShowAccount();
     UpdateButtons();
 }
@@ -229,12 +251,21 @@ void CLoginDlg::OnServer()
 {
     if (m_controller.IsPolling())
         return;
+    // The account belongs to the server in use now: a new one forgets it, and it is ended where
+    // it was issued.
+    const std::shared_ptr<const CAppConfig> previous = CAppConfigStore::GetInstance().Get();
+    const CAccount account = Services::StoredAccount(CSettings::GetInstance());
     CServerDlg dlg(CAppConfigStore::GetInstance(), CAppConfig::SavePath(), this);
     if (dlg.exec() != QDialog::Accepted || !dlg.IsAccountCleared())
         return;
     m_controller.ForgetSinceIds();
     ShowAccount();
     UpdateButtons();
+    if (!account.m_strToken.isEmpty()) {
+        CAuthorization().Revoke(*previous, account,
+                                [this](const QString &text) { ShowMessage(text); },
+                                [this](const CAuthorization::Step &step) { return RunStep(step); });
+    }
 }
 
 void CLoginDlg::OfferServerSetup()

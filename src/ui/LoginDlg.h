@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "account/Authorization.h"
 #include "ui/MessageDlg.h"
 
 #include <QDialog>
@@ -30,6 +31,7 @@ public:
         bool m_bStop = false;
         bool m_bSetting = false;
         bool m_bServer = false;
+        bool m_bForget = false;
         bool operator==(const CButtonStates &) const = default;
     };
     static CButtonStates GetButtonStates(bool polling, bool authorized);
@@ -53,7 +55,9 @@ public:
     void OnStop();
     void OnSetting();
     void OnAuthorize();
-    // The server settings; a new server forgets the account.
+    // Ends the account's authorization on the server and forgets it here.
+    void OnForget();
+    // The server settings; a new server forgets the account, and ends it on the old server.
     void OnServer();
     // Offers the server settings when nothing is configured yet (the first start).
     void OfferServerSetup();
@@ -78,6 +82,9 @@ private:
     void OnInitDialog();
     void SetTopmost(bool topmost);
     void OnDestroy();
+    // How the authorization's steps reach the user from this window.
+    void ShowMessage(const QString &text);
+    bool RunStep(const CAuthorization::Step &step);
 
     CController &m_controller;
     CMessageDlg m_MessageDlg;
@@ -93,5 +100,6 @@ private:
     QPushButton *m_pSettingButton = nullptr;
     QPushButton *m_pAuthorizeButton = nullptr;
     QPushButton *m_pServerButton = nullptr;
+    QPushButton *m_pForgetButton = nullptr;
     QLineEdit *m_pScreenNameEdit = nullptr;
 };

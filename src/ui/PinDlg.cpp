@@ -18,39 +18,81 @@ CPinDlg::CPinDlg(QWidget *parent) : QDialog(parent)
 
     CDialogLayout layout(this, 8, 331, 134);
     layout.Add(new QGroupBox(LoadText(TextId::PinGroup)), IDC_STATIC, 7, 7, 317, 100);
-    auto *intro = layout.Add(
-        new QLabel(LoadText(TextId::PinInstructions)),
-        IDC_STATIC, 17, 21, 265, 23);
-    intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pIntro = layout.Add(
+        new QLabel(LoadText(TextId::PinInstructions)), IDC_STATIC, 17, 21, 300, 24);
+    m_pIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pIntro->setWordWrap(true);
     m_pPinEdit = layout.Add(new QLineEdit, IDC_PIN, 17, 46, 81, 14);
-    auto *paste = layout.Add(new QPushButton(LoadText(TextId::PasteButton)), IDC_PASTE, 101, 46, 50, 14);
+    m_pPasteButton = layout.Add(
+        new QPushButton(LoadText(TextId::PasteButton)), IDC_PASTE, 101, 46, 50, 14);
+    // Beside the PIN it leads to; shown only while the code may come back by itself.
+    m_pTypeCodeButton = layout.Add(
+        new QPushButton(LoadText(TextId::TypeCodeButton)), IDC_TYPE_CODE, 155, 46, 80, 14);
+    m_pTypeCodeButton->hide();
     layout.Add(new QLabel(LoadText(TextId::BrowserFallback)),
                IDC_STATIC, 17, 75, 226, 8);
     m_pUrlEdit = layout.Add(new QLineEdit, IDC_AUTHORIZE_URL, 17, 84, 246, 14);
     m_pUrlEdit->setReadOnly(true);
     auto *copy = layout.Add(new QPushButton(LoadText(TextId::CopyButton)), IDC_COPY, 266, 84, 50, 14);
-    auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 220, 112, 50, 14);
-    ok->setDefault(true);
+    m_pOkButton = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 220, 112, 50, 14);
+    m_pOkButton->setDefault(true);
     auto *cancel =
         layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 274, 112, 50, 14);
     layout.FinishTabOrder();
 
-    for (QPushButton *button : { paste, copy, cancel })
+    for (QPushButton *button : { m_pPasteButton, m_pTypeCodeButton, copy, cancel })
         button->setAutoDefault(false);
-    connect(paste, &QPushButton::clicked, this, &CPinDlg::OnPaste);
+    connect(m_pPasteButton, &QPushButton::clicked, this, &CPinDlg::OnPaste);
+    connect(m_pTypeCodeButton, &QPushButton::clicked, this, &CPinDlg::OnTypeCode);
     connect(copy, &QPushButton::clicked, this, &CPinDlg::OnCopy);
-    connect(ok, &QPushButton::clicked, this, &CPinDlg::accept);
+    connect(m_pOkButton, &QPushButton::clicked, this, &CPinDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CPinDlg::reject);
 }
 
-bool CPinDlg::Ask(QWidget *parent, const QString &url, QString &pin)
+bool CPinDlg::Ask(QWidget *parent, const CAuthorization::CPinQuestion &question, QString &pin)
 {
     CPinDlg dlg(parent);
-    dlg.m_strUrl = url;
+    dlg.m_strUrl = question.m_strUrl;
+    if (question.m_pRedirect != nullptr)
+        dlg.WaitFor(question.m_pRedirect, question.m_strTypedCodeUrl);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     pin = dlg.m_strPin;
     return true;
+}
+
+void CPinDlg::WaitFor(CLoopbackRedirect *redirect, const QString &typedCodeUrl)
+{
+    m_pRedirect = redirect;
+    m_strTypedCodeUrl = typedCodeUrl;
+    // The code needs no checks of what was typed.
+    connect(redirect, &CLoopbackRedirect::Answered, this, [this] {
+        m_strPin.clear();
+        QDialog::accept();
+    });
+    ShowTyping(false);
+}
+
+void CPinDlg::ShowTyping(bool typing)
+{
+    m_pIntro->setText(
+        LoadText(typing ? TextId::PinInstructions : TextId::PinRedirectInstructions));
+    m_pPinEdit->setEnabled(typing);
+    m_pPasteButton->setEnabled(typing);
+    m_pOkButton->setEnabled(typing);
+    m_pTypeCodeButton->setVisible(!typing);
+}
+
+void CPinDlg::OnTypeCode()
+{
+    // The browser runs where the loopback cannot be reached: nothing is listened for any more.
+    m_pRedirect->Close();
+    m_strUrl = m_strTypedCodeUrl;
+    m_pUrlEdit->setText(m_strUrl);
+    m_pUrlEdit->setCursorPosition(0);
+    ShowTyping(true);
+    m_pPinEdit->setFocus();
+    CAuthorization::OpenAuthorizationPage(m_strUrl);
 }
 
 void CPinDlg::showEvent(QShowEvent *event)

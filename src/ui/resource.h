@@ -27,12 +27,14 @@ inline constexpr int IDC_SETTING = 1005;
 inline constexpr int IDC_SCREEN_NAME = 1006;
 inline constexpr int IDC_AUTHORIZE = 1007;
 inline constexpr int IDC_SERVER = 1008;
+inline constexpr int IDC_FORGET = 1009;
 
 // PIN dialog
 inline constexpr int IDC_PASTE = 1000;
 inline constexpr int IDC_PIN = 1002;
 inline constexpr int IDC_AUTHORIZE_URL = 1009;
 inline constexpr int IDC_COPY = 1010;
+inline constexpr int IDC_TYPE_CODE = 1011;
 
 // Settings dialog
 inline constexpr int IDC_INSERT_COLOR = 1000;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "account/Authorization.h"
+#include "account/LoopbackClient.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 #include "ui/MessageBox.h"
@@ -24,6 +25,11 @@ protected:
     {
         m_previousOpener =
             CAuthorization::SetUrlOpener([this](const QUrl &url) { m_opened.append(url); });
+        StoreKeptAccount();
+    }
+
+    static void StoreKeptAccount()
+    {
         CSettings &settings = CSettings::GetInstance();
         settings.SetOAuthToken(QStringLiteral("kept-token"));
         settings.SetOAuthTokenSecret(QStringLiteral("kept-secret"));
@@ -38,7 +44,7 @@ protected:
         CAppConfigStore::GetInstance().Reload();
         CAuthorization authorization;
         return authorization.Run(
-            [this](const QString &, QString &) {
+            [this](const CAuthorization::CPinQuestion &, QString &) {
                 ++m_nAsked;
                 return false;
             },
@@ -115,7 +121,9 @@ public:
     }
     std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
     bool ForgetAccount(const std::atomic<bool> &) override { return true; }
-    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &) override
+    // A server that shows a PIN: the redirect offered is not used.
+    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
+                                                          const QString &) override
     {
         CAuthorizationStart start;
         start.m_strUrl = QStringLiteral("https://127.0.0.1:1/authorize?client=c");
@@ -124,10 +132,12 @@ public:
     }
     std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
                                                          const CAuthorizationStart &start,
-                                                         const QString &code) override
+                                                         const QString &code,
+                                                         CodeArrival arrival) override
     {
         m_pFinished->append(start.m_state.value(QStringLiteral("verifier")) + QLatin1Char(' ')
-                            + code);
+                            + code
+                            + (arrival == CodeArrival::Typed ? QString() : QStringLiteral(" ?")));
         return CAuthorizationEnd { {}, "{\"error\":\"invalid_grant\"}" };
     }
 
@@ -148,8 +158,11 @@ TEST_F(AuthorizationTest, FinishStepGetsTheStartsStateAndTheCodeTyped)
     });
     QString asked;
     const CAuthorization::Result result = authorization.Run(
-        [&asked](const QString &url, QString &pin) {
-            asked = url;
+        [&asked](const CAuthorization::CPinQuestion &question, QString &pin) {
+            asked = question.m_strUrl;
+            // Nothing comes back by itself from a page that shows a PIN.
+            EXPECT_TRUE(question.m_strTypedCodeUrl.isEmpty());
+            EXPECT_EQ(question.m_pRedirect, nullptr);
             pin = QStringLiteral("code-9");
             return true;
         },
@@ -170,6 +183,204 @@ TEST_F(AuthorizationTest, FinishStepGetsTheStartsStateAndTheCodeTyped)
     EXPECT_TRUE(m_messages.m_messages.at(0).endsWith(QStringLiteral("{\"error\":\"invalid_grant\"}")))
         << m_messages.m_messages.at(0).toStdString();
     ExpectAccountKept();
+}
+
+namespace {
+
+// What the redirect service saw, shared by every instance the flow makes.
+struct CRedirectLog
+{
+    QString m_strRedirectUri;
+    QStringList m_finished;
+    QStringList m_revoked;
+    bool m_bRevocationWorks = true;
+};
+
+// A server that sends the code back to the redirect it is offered.
+class CRedirectService : public CService
+{
+public:
+    CRedirectService(std::shared_ptr<CRedirectLog> log, const CAccount &account)
+        : m_pLog(std::move(log)), m_account(account)
+    {
+    }
+
+    CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
+    {
+        return {};
+    }
+    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
+    bool ForgetAccount(const std::atomic<bool> &) override
+    {
+        m_pLog->m_revoked.append(m_account.m_strToken);
+        return m_pLog->m_bRevocationWorks;
+    }
+    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
+                                                          const QString &redirectUri) override
+    {
+        m_pLog->m_strRedirectUri = redirectUri;
+        CAuthorizationStart start;
+        start.m_strUrl = QStringLiteral("https://127.0.0.1:1/authorize?to=loopback");
+        start.m_strTypedCodeUrl = QStringLiteral("https://127.0.0.1:1/authorize?to=oob");
+        start.m_strRedirectState = QStringLiteral("st-9");
+        return start;
+    }
+    std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
+                                                         const CAuthorizationStart &,
+                                                         const QString &code,
+                                                         CodeArrival arrival) override
+    {
+        m_pLog->m_finished.append(
+            code + (arrival == CodeArrival::Redirected ? QStringLiteral(" redirected")
+                                                       : QStringLiteral(" typed")));
+        return CAuthorizationEnd { { QStringLiteral("hanako@example.social"),
+                                     QStringLiteral("new-token"), QString() },
+                                   {} };
+    }
+
+private:
+    const std::shared_ptr<CRedirectLog> m_pLog;
+    const CAccount m_account;
+};
+
+quint16 PortOf(const QString &uri)
+{
+    return static_cast<quint16>(QUrl(uri).port());
+}
+
+} // namespace
+
+TEST_F(AuthorizationTest, CodeComesBackByTheRedirectOrIsTyped)
+{
+    const struct
+    {
+        const char *name;
+        // What the browser brings back to the redirect; the user types "typed-1" when empty.
+        QByteArray comesBack;
+        CAuthorization::Result result;
+        QStringList finished;
+        QStringList messages;
+    } cases[] = {
+        { "the browser brings the code", "/callback?code=c-1&state=st-9",
+          CAuthorization::Result::Authorized, { QStringLiteral("c-1 redirected") }, {} },
+        { "the browser brings the server's refusal",
+          "/callback?error=access_denied&error_description=Denied+by+you&state=st-9",
+          CAuthorization::Result::Failed, {},
+          { QStringLiteral("認証に失敗しました。\nサーバの応答: access_denied: Denied by you") } },
+        { "the user types the code shown elsewhere", QByteArray(),
+          CAuthorization::Result::Authorized, { QStringLiteral("typed-1 typed") }, {} },
+    };
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://127.0.0.1:1", "", "key", "secret"));
+    CAppConfigStore configs(config);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreKeptAccount();
+        m_messages.m_messages.clear();
+        m_opened.clear();
+        const auto log = std::make_shared<CRedirectLog>();
+        CAuthorization authorization(configs, [log](const CAppConfig &, const CAccount &account) {
+            return std::make_unique<CRedirectService>(log, account);
+        });
+        QString listenedOn;
+        const CAuthorization::Result result = authorization.Run(
+            [&](const CAuthorization::CPinQuestion &question, QString &pin) {
+                EXPECT_EQ(question.m_strUrl,
+                          QStringLiteral("https://127.0.0.1:1/authorize?to=loopback"));
+                EXPECT_EQ(question.m_strTypedCodeUrl,
+                          QStringLiteral("https://127.0.0.1:1/authorize?to=oob"));
+                if (question.m_pRedirect == nullptr) {
+                    ADD_FAILURE() << "no redirect to wait for";
+                    return false;
+                }
+                listenedOn = question.m_pRedirect->RedirectUri();
+                if (c.comesBack.isEmpty()) {
+                    question.m_pRedirect->Close();
+                    pin = QStringLiteral("typed-1");
+                    return true;
+                }
+                const QByteArray page =
+                    ExchangeWithLoopback(PortOf(listenedOn), LoopbackGet(c.comesBack));
+                EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n")) << page.toStdString();
+                return question.m_pRedirect->HasAnswer();
+            },
+            [](const QString &text) { ShowMessageBox(nullptr, text); },
+            [](const CAuthorization::Step &step) {
+                const std::atomic<bool> stop { false };
+                step(stop);
+                return true;
+            });
+
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(m_opened, QList<QUrl>({ QUrl(QStringLiteral(
+                                "https://127.0.0.1:1/authorize?to=loopback")) }));
+        // The start was asked with the address the redirect listened on.
+        EXPECT_TRUE(listenedOn.startsWith(QStringLiteral("http://127.0.0.1:")));
+        EXPECT_EQ(log->m_strRedirectUri, listenedOn);
+        EXPECT_EQ(log->m_finished, c.finished);
+        EXPECT_EQ(m_messages.m_messages, c.messages);
+        // Nothing listens once the question has ended.
+        EXPECT_TRUE(
+            ExchangeWithLoopback(PortOf(listenedOn), LoopbackGet(c.comesBack)).isEmpty());
+        const CSettings &settings = CSettings::GetInstance();
+        if (c.result == CAuthorization::Result::Authorized) {
+            EXPECT_EQ(settings.GetOAuthToken(), QStringLiteral("new-token"));
+            EXPECT_TRUE(settings.GetOAuthTokenSecret().isEmpty());
+            EXPECT_EQ(settings.GetScreenName(), QStringLiteral("hanako@example.social"));
+            // The account it replaced is ended on the server.
+            EXPECT_EQ(log->m_revoked, QStringList { QStringLiteral("kept-token") });
+        } else {
+            ExpectAccountKept();
+            EXPECT_TRUE(log->m_revoked.isEmpty());
+        }
+    }
+}
+
+TEST_F(AuthorizationTest, ForgettingEndsTheAccountOnTheServerAndHereWhateverItAnswers)
+{
+    const struct
+    {
+        const char *name;
+        bool stored;
+        bool revocationWorks;
+        QStringList revoked;
+        bool told;
+    } cases[] = {
+        { "revoked", true, true, { QStringLiteral("kept-token") }, false },
+        { "the server did not confirm", true, false, { QStringLiteral("kept-token") }, true },
+        { "nothing stored, nothing asked", false, true, {}, false },
+    };
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://127.0.0.1:1", "", "key", "secret"));
+    CAppConfigStore configs(config);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreKeptAccount();
+        if (!c.stored)
+            CAuthorization::ClearAccount();
+        m_messages.m_messages.clear();
+        const auto log = std::make_shared<CRedirectLog>();
+        log->m_bRevocationWorks = c.revocationWorks;
+        CAuthorization authorization(configs, [log](const CAppConfig &, const CAccount &account) {
+            return std::make_unique<CRedirectService>(log, account);
+        });
+        authorization.Forget([](const QString &text) { ShowMessageBox(nullptr, text); },
+                             [](const CAuthorization::Step &step) {
+                                 const std::atomic<bool> stop { false };
+                                 step(stop);
+                                 return true;
+                             });
+
+        EXPECT_EQ(log->m_revoked, c.revoked);
+        EXPECT_EQ(m_messages.m_messages.size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_TRUE(m_messages.m_messages.at(0).contains(QStringLiteral("取り消して")));
+        }
+        const CSettings &settings = CSettings::GetInstance();
+        EXPECT_TRUE(settings.GetOAuthToken().isEmpty());
+        EXPECT_TRUE(settings.GetOAuthTokenSecret().isEmpty());
+        EXPECT_TRUE(settings.GetScreenName().isEmpty());
+    }
 }
 
 namespace {

@@ -36,7 +36,7 @@ protected:
         CSettings::GetInstance().SetScreenName(QString());
         CAuthorization authorization;
         const CAuthorization::Result result = authorization.Run(
-            [this](const QString &, QString &pin) {
+            [this](const CAuthorization::CPinQuestion &, QString &pin) {
                 pin = m_pSim->Pin();
                 return true;
             },

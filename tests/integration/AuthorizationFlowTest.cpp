@@ -91,8 +91,9 @@ protected:
     }
 
     CAuthorization::Result RunFlow(const CAuthorization::AskPinFunction &askPin =
-                                       [](const QString &url, QString &pin) {
-                                           return CPinDlg::Ask(nullptr, url, pin);
+                                       [](const CAuthorization::CPinQuestion &question,
+                                          QString &pin) {
+                                           return CPinDlg::Ask(nullptr, question, pin);
                                        })
     {
         CAuthorization authorization;
@@ -208,7 +209,7 @@ TEST_P(AuthorizationFlowTest, RefusedRequestTokenIsToldWithTheServersWordsAndNot
         m_messages.m_messages.clear();
         const QByteArray savedBefore = ReadFile(settingsPath);
         int pinAsked = 0;
-        EXPECT_EQ(RunFlow([&pinAsked](const QString &, QString &) {
+        EXPECT_EQ(RunFlow([&pinAsked](const CAuthorization::CPinQuestion &, QString &) {
                       ++pinAsked;
                       return false;
                   }),

@@ -235,13 +235,14 @@ public:
     }
     std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
     bool ForgetAccount(const std::atomic<bool> &) override { return true; }
-    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &) override
+    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
+                                                          const QString &) override
     {
         return {};
     }
     std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
                                                          const CAuthorizationStart &,
-                                                         const QString &) override
+                                                         const QString &, CodeArrival) override
     {
         return {};
     }

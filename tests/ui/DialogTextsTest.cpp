@@ -99,6 +99,7 @@ protected:
     ScopedConfigHome m_configHome;
     MessageRecorder m_messages;
     CController m_controller { CSettings::GetInstance() };
+    CLoopbackRedirect m_redirect;
 };
 
 } // namespace
@@ -115,6 +116,12 @@ TEST_P(DialogTextsTest, EveryTextFitsItsControl)
             return std::unique_ptr<QDialog>(std::move(dlg));
         },
         [] { return std::unique_ptr<QDialog>(std::make_unique<CPinDlg>()); },
+        // The same dialog while the code may come back by itself says other things.
+        [this] {
+            auto dlg = std::make_unique<CPinDlg>();
+            dlg->WaitFor(&m_redirect, QString());
+            return std::unique_ptr<QDialog>(std::move(dlg));
+        },
         [] { return std::unique_ptr<QDialog>(std::make_unique<CListWaitDlg>()); },
         [] { return std::unique_ptr<QDialog>(std::make_unique<CSettingDlg>()); },
         [] {

@@ -72,7 +72,8 @@ protected:
     static QString EnabledButtons(CLoginDlg &dlg)
     {
         QStringList enabled;
-        for (int id : { IDC_START, IDC_STOP, IDC_SETTING, IDC_AUTHORIZE, IDC_SERVER }) {
+        for (int id :
+             { IDC_START, IDC_STOP, IDC_SETTING, IDC_AUTHORIZE, IDC_SERVER, IDC_FORGET }) {
             if (Button(dlg, id)->isEnabled())
                 enabled << QString::number(id);
         }
@@ -95,19 +96,24 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
         CLoginDlg::CButtonStates expected;
     };
     const Case cases[] = {
-        { "not authorized", false, false, { true, false, false, false, true } },
-        { "authorized, stopped", false, true, { true, true, false, true, true } },
-        { "authorized, polling", true, true, { false, false, true, true, false } },
-        { "polling after the token went", true, false, { false, false, true, false, false } },
+        { "not authorized", false, false, { true, false, false, false, true, false } },
+        { "authorized, stopped", false, true, { true, true, false, true, true, true } },
+        { "authorized, polling", true, true, { false, false, true, true, false, false } },
+        { "polling after the token went", true, false,
+          { false, false, true, false, false, false } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(CLoginDlg::GetButtonStates(c.polling, c.authorized), c.expected) << c.name;
 
-    // A token without its secret is no authorization.
-    SetAccount(QStringLiteral("token"), QString(), QStringLiteral("corvane_demo"));
+    // A secret without its token is no authorization; a bearer token has no secret.
+    SetAccount(QString(), QStringLiteral("secret"), QStringLiteral("corvane_demo"));
     auto half = OpenWindow();
     EXPECT_EQ(EnabledButtons(*half), QStringLiteral("1007 1008"));
     half->reject();
+    SetAccount(QStringLiteral("bearer"), QString(), QStringLiteral("hanako@example.social"));
+    auto bearer = OpenWindow();
+    EXPECT_EQ(EnabledButtons(*bearer), QStringLiteral("1000 1005 1007 1008 1009"));
+    bearer->reject();
 
     SetAccount(QString(), QString(), QString());
     auto dlg = OpenWindow();
@@ -119,11 +125,11 @@ TEST_F(LoginDlgTest, ButtonStatesFollowAuthorizationAndPolling)
     dlg = OpenWindow();
     EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
               QStringLiteral("corvane_demo"));
-    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007 1008"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007 1008 1009"));
     Button(*dlg, IDC_START)->click();
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1004 1005"));
     Button(*dlg, IDC_STOP)->click();
-    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007 1008"));
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1000 1005 1007 1008 1009"));
     dlg->reject();
 }
 
@@ -360,6 +366,25 @@ TEST_F(LoginDlgTest, FirstStartOffersTheServerAndANewServerForgetsTheAccount)
     EXPECT_FALSE(shown);
     dlg->reject();
     CAppConfigStore::GetInstance().Set(CAppConfig());
+}
+
+TEST_F(LoginDlgTest, ForgetButtonForgetsTheAccount)
+{
+    SetAccount(QStringLiteral("token"), QStringLiteral("secret"), QStringLiteral("hanako"));
+    auto dlg = OpenWindow();
+    QPushButton *forget = Button(*dlg, IDC_FORGET);
+    // The keyboard reaches it by its accelerator.
+    EXPECT_TRUE(forget->text().endsWith(QStringLiteral("(&F)")));
+    forget->click();
+
+    // API v1 has nothing to revoke, so nothing to tell.
+    EXPECT_TRUE(m_messages.isEmpty());
+    const CSettings &settings = CSettings::GetInstance();
+    EXPECT_TRUE(settings.GetOAuthToken().isEmpty());
+    EXPECT_TRUE(settings.GetOAuthTokenSecret().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text().isEmpty());
+    EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007 1008"));
+    dlg->reject();
 }
 
 TEST_F(LoginDlgTest, BacklogCountFollowsTheQueue)

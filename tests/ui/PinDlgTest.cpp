@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ui/PinDlg.h"
 #include "ui/resource.h"
+#include "account/LoopbackClient.h"
 #include "DialogTest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +84,76 @@ TEST(PinDlgTest, CopyTakesTheUrlAndPasteInsertsAtTheCaret)
     clipboard->setText(QStringLiteral("999"));
     Control<QPushButton>(&dlg, IDC_PASTE)->click();
     EXPECT_EQ(pin->text(), QStringLiteral("19992"));
+}
+
+namespace {
+
+class PinDlgRedirectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousOpener =
+            CAuthorization::SetUrlOpener([this](const QUrl &url) { m_opened.append(url); });
+        ASSERT_TRUE(m_redirect.Listen());
+        m_redirect.Expect(QStringLiteral("st-1"));
+        m_dlg.m_strUrl = QStringLiteral("http://127.0.0.1:1/oauth/authorize?redirect_uri=loop");
+        m_dlg.WaitFor(&m_redirect, TypedCodeUrl);
+        m_dlg.show();
+    }
+
+    void TearDown() override { CAuthorization::SetUrlOpener(m_previousOpener); }
+
+    bool TypingEnabled()
+    {
+        return Control<QLineEdit>(&m_dlg, IDC_PIN)->isEnabled()
+            && Control<QPushButton>(&m_dlg, IDC_PASTE)->isEnabled()
+            && Control<QPushButton>(&m_dlg, IDOK)->isEnabled();
+    }
+
+    const QString TypedCodeUrl =
+        QStringLiteral("http://127.0.0.1:1/oauth/authorize?redirect_uri=oob");
+    CAuthorization::UrlOpener m_previousOpener;
+    QList<QUrl> m_opened;
+    MessageRecorder m_messages;
+    CLoopbackRedirect m_redirect;
+    CPinDlg m_dlg;
+};
+
+} // namespace
+
+TEST_F(PinDlgRedirectTest, ClosesByItselfWhenTheBrowserBringsTheCode)
+{
+    EXPECT_FALSE(TypingEnabled());
+    EXPECT_TRUE(Control<QPushButton>(&m_dlg, IDC_TYPE_CODE)->isVisible());
+    const quint16 port = static_cast<quint16>(QUrl(m_redirect.RedirectUri()).port());
+
+    ExchangeWithLoopback(port, LoopbackGet("/callback?code=c-7&state=st-1"));
+
+    EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(m_dlg.isVisible());
+    EXPECT_TRUE(m_dlg.m_strPin.isEmpty());
+    EXPECT_EQ(m_redirect.Code(), QStringLiteral("c-7"));
+    EXPECT_TRUE(m_messages.m_messages.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST_F(PinDlgRedirectTest, TypingTheCodeOpensItsPageAndStopsListening)
+{
+    auto *typeCode = Control<QPushButton>(&m_dlg, IDC_TYPE_CODE);
+    // Reached by its accelerator, as from the keyboard.
+    EXPECT_TRUE(typeCode->text().contains(QStringLiteral("(&E)")));
+    typeCode->click();
+
+    EXPECT_FALSE(m_redirect.IsListening());
+    EXPECT_EQ(m_opened, QList<QUrl>({ QUrl(TypedCodeUrl) }));
+    EXPECT_EQ(Control<QLineEdit>(&m_dlg, IDC_AUTHORIZE_URL)->text(), TypedCodeUrl);
+    EXPECT_TRUE(TypingEnabled());
+    EXPECT_FALSE(typeCode->isVisible());
+
+    TypeText(Control<QLineEdit>(&m_dlg, IDC_PIN), QStringLiteral(" code-x "));
+    Control<QPushButton>(&m_dlg, IDOK)->click();
+    EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(m_dlg.m_strPin, QStringLiteral("code-x"));
+    EXPECT_TRUE(m_messages.m_messages.isEmpty());
 }

@@ -17,9 +17,10 @@ public:
     CNewPosts FetchNewPosts(
         const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point) override;
     std::optional<CListItems> FetchLists(const std::atomic<bool> &stop) override;
-    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &stop) override;
+    std::optional<CAuthorizationStart> BeginAuthorization(
+        const std::atomic<bool> &stop, const QString &redirectUri) override;
     std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &stop,
-        const CAuthorizationStart &start, const QString &code) override;
+        const CAuthorizationStart &start, const QString &code, CodeArrival arrival) override;
     bool ForgetAccount(const std::atomic<bool> &stop) override;
 
 private:

@@ -97,8 +97,9 @@ std::optional<CListItems> CTwitterService::FetchLists(const std::atomic<bool> &s
     return ::FetchLists(stop, m_config, m_strScreenName, m_strToken, m_strTokenSecret);
 }
 
+// OAuth 1.0a with the PIN: the server has no way to send the verifier back by itself.
 std::optional<CAuthorizationStart> CTwitterService::BeginAuthorization(
-    const std::atomic<bool> &stop)
+    const std::atomic<bool> &stop, const QString &)
 {
     // OAuth 1.0a requires the callback among the signed parameters; GNU social refuses a
     // request token without it.
@@ -130,7 +131,8 @@ std::optional<CAuthorizationStart> CTwitterService::BeginAuthorization(
 }
 
 std::optional<CAuthorizationEnd> CTwitterService::FinishAuthorization(
-    const std::atomic<bool> &stop, const CAuthorizationStart &start, const QString &pin)
+    const std::atomic<bool> &stop, const CAuthorizationStart &start, const QString &pin,
+    CodeArrival)
 {
     const std::string requestToken = start.m_state.value(TokenKey).toLatin1().toStdString();
     const std::string requestTokenSecret

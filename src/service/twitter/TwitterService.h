@@ -16,9 +16,10 @@ public:
     CNewPosts FetchNewPosts(
         const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point) override;
     std::optional<CListItems> FetchLists(const std::atomic<bool> &stop) override;
-    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &stop) override;
+    std::optional<CAuthorizationStart> BeginAuthorization(
+        const std::atomic<bool> &stop, const QString &redirectUri) override;
     std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &stop,
-        const CAuthorizationStart &start, const QString &pin) override;
+        const CAuthorizationStart &start, const QString &pin, CodeArrival arrival) override;
     // OAuth 1.0a has no revocation: the pair stays good until the user revokes it on the server.
     bool ForgetAccount(const std::atomic<bool> &stop) override;
 
