@@ -80,7 +80,7 @@ CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidge
     layout.Add(help, IDC_STATIC, 7, 7, 306, 40);
     // A label and its control on one row; the labels end where the controls begin.
     const auto addLabel = [&](TextId label, int y) {
-        auto *text = layout.Add(new QLabel(LoadText(label)), IDC_STATIC, 7, y + 3, 124, 8);
+        auto *text = layout.Add(new QLabel(LoadText(label)), IDC_STATIC, 7, y + 2, 124, 10);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return text;
     };
@@ -93,11 +93,11 @@ CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidge
     m_pAddressEdit = addRow(TextId::ServerAddressLabel, IDC_SERVER_ADDRESS, 52, 180);
     m_pAddressEdit->setPlaceholderText(QStringLiteral("mastodon.social"));
     addLabel(TextId::ServerKindLabel, 70);
-    m_pKindLabel = layout.Add(new QLabel, IDC_SERVER_KIND, 133, 73, 180, 8);
+    m_pKindLabel = layout.Add(new QLabel, IDC_SERVER_KIND, 133, 72, 180, 10);
     m_pApiBaseEdit = addRow(TextId::ServerUrlLabel, IDC_API_BASE, 88, 180);
     m_pApiBaseEdit->setPlaceholderText(QStringLiteral("https://example.social/api"));
     m_pApiVersionEdit = addRow(TextId::ApiVersionLabel, IDC_API_VERSION, 106, 30);
-    layout.Add(new QLabel(LoadText(TextId::ApiVersionHelp)), IDC_STATIC, 168, 109, 145, 8);
+    layout.Add(new QLabel(LoadText(TextId::ApiVersionHelp)), IDC_STATIC, 168, 108, 145, 10);
     m_pConsumerKeyEdit = addRow(TextId::ConsumerKeyLabel, IDC_CONSUMER_KEY, 124, 180);
     m_pConsumerSecretEdit = addRow(TextId::ConsumerSecretLabel, IDC_CONSUMER_SECRET, 142, 180);
     m_pConsumerSecretEdit->setEchoMode(QLineEdit::Password);

@@ -112,7 +112,7 @@ TEST(ServerDiscoveryTest, AnAddressNobodyAnswersAtIsUnreachable)
         const char *address;
         CDiscovery::Result result;
     } cases[] = {
-        { "ftp://127.0.0.1/", CDiscovery::Result::BadAddress },
+        { "ftp://127.0.0.1:%1/", CDiscovery::Result::BadAddress },
         { "http://127.0.0.1:%1", CDiscovery::Result::Unreachable },
     };
     for (const auto &c : cases) {
@@ -179,9 +179,11 @@ TEST(ClientRegistrationTest, TheProgramRegistersItselfWithAJsonBodyAndItsClientW
         query.addQueryItem("redirect_uri", QString::fromUtf8(redirect));
         query.addQueryItem("response_type", "code");
         query.addQueryItem("scope", "read");
-        EXPECT_EQ(ApiSim::HttpGet(sim.Url("/oauth/authorize?" + query.toString(QUrl::FullyEncoded)),
-                      nullptr),
-            200);
+        QByteArray page;
+        EXPECT_EQ(ApiSim::HttpGet(
+                      sim.Url("/oauth/authorize?" + query.toString(QUrl::FullyEncoded)), &page),
+            200)
+            << page.toStdString();
     }
 }
 
