@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DialogTest.h"
+#include "QtPrinters.h"
 #include "integration/ApiSim.h"
 #include "ModalDriver.h"
 #include "platform/Sealer.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "account/ServerSetup.h"
 #include "integration/ApiSim.h"
+#include "QtPrinters.h"
 #include "service/HttpClient.h"
 #include "service/Services.h"
 #include "settings/AppConfig.h"
