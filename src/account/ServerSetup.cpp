@@ -10,16 +10,15 @@ namespace {
 CServerSetup WithTypedFields(CServerSetup setup, const CServerForm &form,
     const std::string &apiBase, const std::string &apiVersion)
 {
-    if (setup.m_config.Assign(apiBase, apiVersion, form.m_strConsumerKey,
-            form.m_strConsumerSecret, CAppConfig::KindTwitter))
+    if (setup.m_config.Assign(apiBase, apiVersion, form.m_strConsumerKey, form.m_strConsumerSecret,
+            CAppConfig::KindTwitter))
         return setup;
     switch (setup.m_config.GetError()) {
     case CAppConfig::Error::MissingApiBase:
     case CAppConfig::Error::MissingConsumerKey:
     case CAppConfig::Error::MissingConsumerSecret:
         setup.m_strProblem = setup.m_discovery
-            ? LoadText(TextId::ServerNeedsConsumer)
-                  .arg(QString::fromStdString(form.m_strAddress))
+            ? LoadText(TextId::ServerNeedsConsumer).arg(QString::fromStdString(form.m_strAddress))
             : LoadText(TextId::ServerFieldsMissing);
         break;
     default:

@@ -14,9 +14,8 @@ bool IsHtml(const CHttpResponse &response)
         && QByteArray::fromStdString(type->second).trimmed().toLower().startsWith("text/html"))
         return true;
     // Some hosts send their pages with no type or a wrong one.
-    const QByteArray start = QByteArray::fromStdString(response.m_strBody.substr(0, 256))
-                                 .trimmed()
-                                 .toLower();
+    const QByteArray start
+        = QByteArray::fromStdString(response.m_strBody.substr(0, 256)).trimmed().toLower();
     return start.startsWith("<!doctype html") || start.startsWith("<html");
 }
 

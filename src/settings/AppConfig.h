@@ -48,9 +48,10 @@ public:
         // in plain text).
         NotWritten,
     };
-    // Writes the kind and the four values into confPath (mode 0600, replaced as a whole; a link is written
-    // through to the file it names), the consumer secret sealed; other lines of an existing file
-    // stay. Anything but Saved leaves the file as it was.
+    // Writes the kind and the four values into confPath (mode 0600, replaced as a whole; a link is
+    // written through to the file it names), the consumer secret sealed, the version segment only
+    // for a kind that uses one; other lines of an existing file stay. Anything but Saved leaves
+    // the file as it was.
     SaveResult Save(const QString &confPath) const;
 
     // $CORVANE_CONF when set; else the first corvane.conf that exists of UserPath, the system

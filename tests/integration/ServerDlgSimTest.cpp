@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "DialogTest.h"
+#include "ModalDriver.h"
 #include "QtPrinters.h"
 #include "integration/ApiSim.h"
-#include "ModalDriver.h"
 #include "platform/Sealer.h"
 #include "settings/AppConfig.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
-#include "ui/resource.h"
 #include "ui/ServerDlg.h"
 #include "ui/WaitDlg.h"
+#include "ui/resource.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -88,7 +88,8 @@ TEST_F(ServerDlgSimTest, AnAddressTypedIsFoundRegisteredAndSaved)
     const QByteArray written = file.readAll();
     EXPECT_TRUE(written.contains("kind=mastodon\n")) << written.toStdString();
     EXPECT_TRUE(written.contains("api_base=" + m_sim.BaseUrl().toUtf8() + "\n"));
-    EXPECT_TRUE(written.contains("consumer_key=" + QByteArray::fromStdString(config->GetConsumerKey()) + "\n"));
+    EXPECT_TRUE(written.contains(
+        "consumer_key=" + QByteArray::fromStdString(config->GetConsumerKey()) + "\n"));
     EXPECT_TRUE(written.contains("consumer_secret=" + CSealer::Mark().toUtf8()));
     EXPECT_FALSE(written.contains(QByteArray::fromStdString(config->GetConsumerSecret())));
 
@@ -107,10 +108,11 @@ TEST_F(ServerDlgSimTest, AnAddressTypedIsFoundRegisteredAndSaved)
 
 TEST_F(ServerDlgSimTest, ARefusedRegistrationIsToldInTheServersWords)
 {
-    ASSERT_GE(m_sim.SetFault(QStringLiteral("/api/v1/apps"), QStringLiteral("status"),
-                  { { "status", 422 },
-                      { "body", "{\"error\":\"Validation failed: Application name can't be blank\"}" },
-                      { "content_type", "application/json" } }),
+    ASSERT_GE(
+        m_sim.SetFault(QStringLiteral("/api/v1/apps"), QStringLiteral("status"),
+            { { "status", 422 },
+                { "body", "{\"error\":\"Validation failed: Application name can't be blank\"}" },
+                { "content_type", "application/json" } }),
         0);
     CServerDlg dlg(m_configs, m_strPath);
     dlg.show();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "account/ServerSetup.h"
-#include "integration/ApiSim.h"
 #include "QtPrinters.h"
+#include "integration/ApiSim.h"
 #include "service/HttpClient.h"
 #include "service/Services.h"
 #include "settings/AppConfig.h"
@@ -66,8 +66,8 @@ TEST(ServerDiscoveryTest, TheAddressTellsWhatTheServerSpeaks)
         { "a redirect to the server's own name", ApiSim::Flavour::Mastodon, {},
             CDiscovery::Result::Found,
             [](const ApiSim &sim) {
-                return QString(sim.BaseUrl()).replace(QLatin1String("127.0.0.1"),
-                    QLatin1String("localhost"));
+                return QString(sim.BaseUrl())
+                    .replace(QLatin1String("127.0.0.1"), QLatin1String("localhost"));
             },
             CAppConfig::KindMastodon },
         { "GNU social's version document", ApiSim::Flavour::GnuSocial,
@@ -77,8 +77,8 @@ TEST(ServerDiscoveryTest, TheAddressTellsWhatTheServerSpeaks)
         { "a web page on every path", ApiSim::Flavour::Twitter, { { "*", "status", webPage } },
             CDiscovery::Result::HtmlPage, {} },
         { "a server that answers no stranger", ApiSim::Flavour::Mastodon,
-            { { "/api/v1/instance", "status", closed } }, CDiscovery::Result::Refused, {}, "",
-            401, "This method requires an authenticated user" },
+            { { "/api/v1/instance", "status", closed } }, CDiscovery::Result::Refused, {}, "", 401,
+            "This method requires an authenticated user" },
         { "neither API", ApiSim::Flavour::Twitter, {}, CDiscovery::Result::NotFound, {} },
     };
     for (const auto &c : cases) {
@@ -160,20 +160,23 @@ TEST(ClientRegistrationTest, TheProgramRegistersItselfWithAJsonBodyAndItsClientW
     EXPECT_EQ(body.value("redirect_uris").toString(),
         QStringLiteral("urn:ietf:wg:oauth:2.0:oob\nhttp://127.0.0.1/callback"));
     EXPECT_EQ(body.value("scopes").toString(), QStringLiteral("read"));
-    EXPECT_EQ(body.value("website").toString(), QStringLiteral("https://github.com/corvane/corvane"));
+    EXPECT_EQ(
+        body.value("website").toString(), QStringLiteral("https://github.com/corvane/corvane"));
 
     // The client may read, and the server sends the code back to the loopback on any port.
     CHttpRequest token(sim.Url(QStringLiteral("/oauth/token")));
     token.m_strMethod = "POST";
     token.m_headers.push_back("Content-Type: application/json");
-    token.m_strBody = QJsonDocument(QJsonObject { { "grant_type", "client_credentials" },
-                                        { "client_id", QString::fromStdString(registration.m_strClientId) },
-                                        { "client_secret", QString::fromStdString(registration.m_strClientSecret) },
-                                        { "scope", "read" } })
+    token.m_strBody = QJsonDocument(
+        QJsonObject { { "grant_type", "client_credentials" },
+            { "client_id", QString::fromStdString(registration.m_strClientId) },
+            { "client_secret", QString::fromStdString(registration.m_strClientSecret) },
+            { "scope", "read" } })
                           .toJson(QJsonDocument::Compact)
                           .toStdString();
     EXPECT_EQ(SendRequest(token, &NoStop).m_nStatus, 200);
-    for (const char *redirect : { "http://127.0.0.1:49152/callback", "urn:ietf:wg:oauth:2.0:oob" }) {
+    for (const char *redirect :
+        { "http://127.0.0.1:49152/callback", "urn:ietf:wg:oauth:2.0:oob" }) {
         SCOPED_TRACE(redirect);
         QUrlQuery query;
         query.addQueryItem("client_id", QString::fromStdString(registration.m_strClientId));
@@ -202,7 +205,8 @@ TEST(ClientRegistrationTest, ARefusalCarriesTheServersReason)
     } cases[] = {
         { "refused with the server's words",
             { { "status", 422 },
-                { "body", "{\"error\":\"Validation failed: Redirect URI must be an absolute URI.\"}" },
+                { "body",
+                    "{\"error\":\"Validation failed: Redirect URI must be an absolute URI.\"}" },
                 { "content_type", "application/json" } },
             CClientRegistration::Result::Refused, 422,
             "Validation failed: Redirect URI must be an absolute URI." },
@@ -259,7 +263,8 @@ TEST(ServerSetupTest, AMastodonServerIsRegisteredOnceAndAnApiV1ServerTakesTheTyp
     CServerForm typed { gnuSocial.BaseUrl().toStdString(), "", "", "", "" };
     const CServerSetup untyped = SetUpServer(NoStop, typed, CAppConfig());
     EXPECT_FALSE(untyped.IsReady());
-    EXPECT_TRUE(untyped.m_strProblem.contains(gnuSocial.BaseUrl())) << untyped.m_strProblem.toStdString();
+    EXPECT_TRUE(untyped.m_strProblem.contains(gnuSocial.BaseUrl()))
+        << untyped.m_strProblem.toStdString();
     typed.m_strConsumerKey = gnuSocial.ConsumerKey().toStdString();
     typed.m_strConsumerSecret = gnuSocial.ConsumerSecret().toStdString();
     const CServerSetup apiV1 = SetUpServer(NoStop, typed, CAppConfig());

@@ -8,7 +8,8 @@
 CDiscovery ProbeInstance(const std::atomic<bool> &stop, const std::string &root)
 {
     const std::string path = "/api/v1/instance";
-    const CHttpResponse response = SendRequest(CHttpRequest(QString::fromStdString(root + path)), &stop);
+    const CHttpResponse response
+        = SendRequest(CHttpRequest(QString::fromStdString(root + path)), &stop);
     const std::optional<QJsonDocument> document = ParseJson(response.m_strBody);
     if (!response.m_bArrived || response.m_nStatus != 200 || !document || !document->isObject()) {
         CDiscovery found = CDiscovery::FromOtherAnswer(response);

@@ -16,7 +16,7 @@ CClientRegistration RegisterApp(const std::atomic<bool> &stop, const std::string
         { QStringLiteral("client_name"), QStringLiteral("Corvane") },
         // One string, a line each: every version of the server takes that form.
         { QStringLiteral("redirect_uris"),
-          QStringLiteral("urn:ietf:wg:oauth:2.0:oob\nhttp://127.0.0.1/callback") },
+            QStringLiteral("urn:ietf:wg:oauth:2.0:oob\nhttp://127.0.0.1/callback") },
         { QStringLiteral("scopes"), QStringLiteral("read") },
         { QStringLiteral("website"), QStringLiteral(CORVANE_HOMEPAGE) },
     };

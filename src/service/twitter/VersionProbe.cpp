@@ -8,7 +8,8 @@
 CDiscovery ProbeVersion(const std::atomic<bool> &stop, const std::string &root)
 {
     const std::string path = "/api/statusnet/version.xml";
-    const CHttpResponse response = SendRequest(CHttpRequest(QString::fromStdString(root + path)), &stop);
+    const CHttpResponse response
+        = SendRequest(CHttpRequest(QString::fromStdString(root + path)), &stop);
     CXmlParser document;
     if (!response.m_bArrived || response.m_nStatus != 200
         || !document.Load(QString::fromUtf8(response.m_strBody))
