@@ -19,7 +19,8 @@ ServerChange ChangeServer(
         return ServerChange::NotSaved;
     }
     const std::shared_ptr<const CAppConfig> previous = configs.Get();
-    const bool otherServer = previous->GetApiBase() != config.GetApiBase()
+    const bool otherServer = previous->GetKind() != config.GetKind()
+        || previous->GetApiBase() != config.GetApiBase()
         || previous->GetConsumerKey() != config.GetConsumerKey();
     configs.Set(config);
     if (!otherServer)

@@ -19,6 +19,6 @@ enum class ServerChange {
 
 // Makes config the program's server: writes it to confPath and hands it to every user of configs
 // at once. An access token is only good on the server and for the consumer that issued it, so a
-// new API base or consumer key clears the stored account. Only while the poller is stopped.
+// new kind, API base or consumer key clears the stored account. Only while the poller is stopped.
 ServerChange ChangeServer(
     CAppConfigStore &configs, const CAppConfig &config, const QString &confPath);

@@ -121,10 +121,11 @@ constexpr CText Table[] = {
                                    "もう一度入力してください。") },
     { TextId::ServerTitle, QT_TRANSLATE_NOOP("Corvane", "サーバの設定") },
     { TextId::ServerHelp,
-      QT_TRANSLATE_NOOP("Corvane", "コンシューマーキーとシークレットは、サーバにアプリケーションを"
-                                   "登録すると表示されます (GNU social では "
-                                   "/settings/oauthapps/new で、種類は Desktop、アクセスは"
-                                   "読み書き)。") },
+      QT_TRANSLATE_NOOP("Corvane", "サーバのアドレスを入力してください。Mastodon API のサーバには Corvane "
+                                   "が自分で登録します。API v1 のサーバでは、アプリケーションを登録"
+                                   "して表示されるコンシューマーキーとシークレットを下に入力して"
+                                   "ください (GNU social では /settings/oauthapps/new で、種類は "
+                                   "Desktop、アクセスは読み書き)。") },
     { TextId::ServerUrlLabel, QT_TRANSLATE_NOOP("Corvane", "API の URL(&U) :") },
     { TextId::ApiVersionLabel, QT_TRANSLATE_NOOP("Corvane", "バージョン(&V) :") },
     { TextId::ApiVersionHelp, QT_TRANSLATE_NOOP("Corvane", "GNU social では空欄") },
@@ -152,6 +153,37 @@ constexpr CText Table[] = {
       QT_TRANSLATE_NOOP("Corvane", "アカウントを削除しましたが、サーバにはまだ認証が残っているかも"
                                    "しれません。サーバの設定画面で Corvane の認証を取り消して"
                                    "ください。") },
+    { TextId::ConfigBadKind,
+      QT_TRANSLATE_NOOP("Corvane", "設定ファイル %1 の kind には twitter か mastodon を書いて"
+                                   "ください。") },
+    { TextId::ServerAddressLabel, QT_TRANSLATE_NOOP("Corvane", "サーバのアドレス(&A) :") },
+    { TextId::ServerKindLabel, QT_TRANSLATE_NOOP("Corvane", "種類 :") },
+    { TextId::KindMastodonName, QT_TRANSLATE_NOOP("Corvane", "Mastodon API のサーバ") },
+    { TextId::KindApiV1Name, QT_TRANSLATE_NOOP("Corvane", "API v1 (XML) のサーバ") },
+    { TextId::ServerWaitTitle, QT_TRANSLATE_NOOP("Corvane", "サーバの確認") },
+    { TextId::ServerWaitText, QT_TRANSLATE_NOOP("Corvane", "サーバに問い合わせています...") },
+    { TextId::ServerBadAddress,
+      QT_TRANSLATE_NOOP("Corvane", "サーバのアドレスが正しくありません。mastodon.social や "
+                                   "https://example.social のように書いてください。") },
+    { TextId::ServerUnreachable,
+      QT_TRANSLATE_NOOP("Corvane", "%1 に接続できません。アドレスとネットワークの接続を確かめて"
+                                   "ください。") },
+    { TextId::ServerRefused,
+      QT_TRANSLATE_NOOP("Corvane", "%1 が問い合わせを断りました (HTTP %2)。%3") },
+    { TextId::ServerHtmlPage,
+      QT_TRANSLATE_NOOP("Corvane", "%1 はウェブページを返しました。API のあるサーバのアドレスか"
+                                   "確かめてください。") },
+    { TextId::ServerNotFound,
+      QT_TRANSLATE_NOOP("Corvane", "%1 には Mastodon API も API v1 も見つかりませんでした。API v1 "
+                                   "のサーバなら、アドレスを空にして API の URL とコンシューマー"
+                                   "キーとシークレットを入力してください。") },
+    { TextId::ServerNeedsConsumer,
+      QT_TRANSLATE_NOOP("Corvane", "%1 は API v1 (XML) のサーバです。サーバにアプリケーションを"
+                                   "登録して、コンシューマーキーとシークレットを入力してください。") },
+    { TextId::RegistrationRefused,
+      QT_TRANSLATE_NOOP("Corvane", "%1 がアプリケーションの登録を断りました (HTTP %2)。%3") },
+    { TextId::RegistrationFailed,
+      QT_TRANSLATE_NOOP("Corvane", "%1 にアプリケーションを登録できませんでした。") },
 };
 
 constexpr bool TableInOrder()

@@ -93,6 +93,22 @@ enum class TextId
     TypeCodeButton,
     ForgetButton,
     RevocationFailed,
+    // The server by its address, what it speaks, and the program's registration there
+    ConfigBadKind,
+    ServerAddressLabel,
+    ServerKindLabel,
+    KindMastodonName,
+    KindApiV1Name,
+    ServerWaitTitle,
+    ServerWaitText,
+    ServerBadAddress,
+    ServerUnreachable,
+    ServerRefused,
+    ServerHtmlPage,
+    ServerNotFound,
+    ServerNeedsConsumer,
+    RegistrationRefused,
+    RegistrationFailed,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

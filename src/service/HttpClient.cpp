@@ -37,6 +37,7 @@ struct CTransfer
     long m_nStatus = 0;
     CURLcode m_nResult = CURLE_OK;
     std::map<std::string, std::string> m_headers;
+    std::string m_strUrl;
 };
 
 size_t HeaderCallback(char *data, size_t size, size_t count, void *user)
@@ -166,6 +167,9 @@ bool Perform(const CHttpRequest &request, CTransfer &transfer, const std::atomic
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     transfer.m_nStatus = status;
     transfer.m_nResult = result;
+    const char *effectiveUrl = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl)
+        transfer.m_strUrl = effectiveUrl;
     curl_multi_cleanup(multi);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
@@ -236,6 +240,7 @@ CHttpResponse SendRequest(const CHttpRequest &request, const std::atomic<bool> *
     response.m_bArrived = true;
     response.m_nStatus = transfer.m_nStatus;
     response.m_headers = std::move(transfer.m_headers);
+    response.m_strUrl = std::move(transfer.m_strUrl);
     return response;
 }
 

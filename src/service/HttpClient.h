@@ -54,6 +54,8 @@ struct CHttpResponse
     std::string m_strBody;
     // Names in lower case; of the last answer when redirects were followed.
     std::map<std::string, std::string> m_headers;
+    // Where the answer came from: the last address when redirects were followed.
+    std::string m_strUrl;
 };
 
 CHttpResponse SendRequest(const CHttpRequest &request, const std::atomic<bool> *stop = nullptr);

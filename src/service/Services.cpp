@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "service/Services.h"
 
+#include "service/mastodon/InstanceProbe.h"
 #include "service/mastodon/MastodonService.h"
+#include "service/mastodon/Registration.h"
 #include "service/twitter/OAuth.h"
 #include "service/twitter/TwitterService.h"
+#include "service/twitter/VersionProbe.h"
 #include "settings/AppConfig.h"
 #include "settings/Settings.h"
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -28,9 +32,6 @@ const struct
     { "mastodon", MakeOf<CMastodonService> },
 };
 
-// The configuration names no kind yet: every server it names speaks the first one.
-constexpr std::string_view ConfiguredKind = "twitter";
-
 } // namespace
 
 namespace Services {
@@ -39,7 +40,7 @@ void Init() { InitOAuthLibrary(); }
 
 std::unique_ptr<CService> Make(const CAppConfig &config, const CAccount &account)
 {
-    return MakeKind(ConfiguredKind, config, account);
+    return MakeKind(config.GetKind(), config, account);
 }
 
 CAccount StoredAccount(CSettings &settings)
@@ -56,6 +57,38 @@ std::unique_ptr<CService> MakeKind(
             return known.make(config, account);
     }
     return nullptr;
+}
+
+CDiscovery Discover(const std::atomic<bool> &stop, const std::string &address)
+{
+    const std::optional<std::string> root = CAppConfig::NormalizeAddress(address);
+    if (!root) {
+        CDiscovery bad;
+        bad.m_nResult = CDiscovery::Result::BadAddress;
+        return bad;
+    }
+    CDiscovery mastodon = ProbeInstance(stop, *root);
+    if (mastodon.m_nResult == CDiscovery::Result::Found
+        || mastodon.m_nResult == CDiscovery::Result::Unreachable)
+        return mastodon;
+    CDiscovery apiV1 = ProbeVersion(stop, *root);
+    if (apiV1.m_nResult == CDiscovery::Result::Found)
+        return apiV1;
+    // Neither found its API: the answer that says most about the host, the Mastodon probe's
+    // first as it carries the server's reason.
+    for (const CDiscovery::Result telling : { CDiscovery::Result::Refused,
+             CDiscovery::Result::HtmlPage, CDiscovery::Result::Unreachable }) {
+        if (mastodon.m_nResult == telling)
+            return mastodon;
+        if (apiV1.m_nResult == telling)
+            return apiV1;
+    }
+    return mastodon;
+}
+
+CClientRegistration RegisterClient(const std::atomic<bool> &stop, const std::string &apiBase)
+{
+    return RegisterApp(stop, apiBase);
 }
 
 } // namespace Services

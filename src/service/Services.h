@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "service/ClientRegistration.h"
+#include "service/Discovery.h"
 #include "service/Service.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class CAppConfig;
@@ -28,5 +32,12 @@ CAccount StoredAccount(CSettings &settings);
 // Nothing when no kind has that name.
 std::unique_ptr<CService> MakeKind(
     std::string_view kind, const CAppConfig &config, const CAccount &account);
+
+// What the server at address speaks, asked of the server: the Mastodon API first, then GNU
+// social's API v1. address may lack its scheme ("mastodon.social" is https).
+CDiscovery Discover(const std::atomic<bool> &stop, const std::string &address);
+// Registers the program with the server at apiBase, for a kind of server that registers its
+// clients itself (the Mastodon API); the others give the user a consumer pair to type in.
+CClientRegistration RegisterClient(const std::atomic<bool> &stop, const std::string &apiBase);
 
 } // namespace Services

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,32 +38,6 @@ std::optional<std::string> FromEnvironment(const char *name)
     if (const auto found = taken.find(name); found != taken.end())
         return found->second;
     return std::nullopt;
-}
-
-// Accepts http or https with a host, an optional port and an optional path, nothing else; gives
-// the base without a trailing '/'.
-std::optional<std::string> NormalizeApiBase(const std::string &text)
-{
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    if (url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
-    QString path = url.path(QUrl::FullyEncoded);
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    // Every endpoint is appended to the path as it stands, so it must already be plain.
-    const QStringList segments = path.split(u'/');
-    for (qsizetype i = 1; i < segments.size(); ++i) {
-        const QString &segment = segments[i];
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return std::nullopt;
-    }
-    const QUrl base = url.adjusted(QUrl::RemovePath);
-    return base.toString(QUrl::FullyEncoded).toStdString() + path.toStdString();
 }
 
 // One path segment of unreserved characters, or nothing.
@@ -98,7 +73,43 @@ QList<QByteArray> ReadLines(QFile &file)
     return content.split('\n');
 }
 
+bool IsKnownKind(const std::string &kind)
+{
+    return kind == CAppConfig::KindTwitter || kind == CAppConfig::KindMastodon;
+}
+
 } // namespace
+
+// Accepts http or https with a host, an optional port and an optional path, nothing else; gives
+// the base without a trailing '/'. A text without a scheme is a host name typed as people write
+// it, and every server of today answers on https.
+std::optional<std::string> CAppConfig::NormalizeAddress(const std::string &address)
+{
+    QString text = QString::fromStdString(address);
+    static const QRegularExpression withScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!text.contains(withScheme))
+        text.prepend(QLatin1String("https://"));
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    if (url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    // Every endpoint is appended to the path as it stands, so it must already be plain.
+    const QStringList segments = path.split(u'/');
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString &segment = segments[i];
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+    }
+    const QUrl base = url.adjusted(QUrl::RemovePath);
+    return base.toString(QUrl::FullyEncoded).toStdString() + path.toStdString();
+}
 
 QString CAppConfig::DefaultPath()
 {
@@ -167,7 +178,9 @@ bool CAppConfig::Load(const QString &confPath)
                 m_nBadLine = static_cast<int>(i + 1);
                 return Fail(Error::BadLine);
             }
-            if (name == "api_base")
+            if (name == "kind")
+                m_strKind = value.toStdString();
+            else if (name == "api_base")
                 m_strApiBase = value.toStdString();
             else if (name == "api_version")
                 m_strApiVersion = value.toStdString();
@@ -201,9 +214,11 @@ bool CAppConfig::Load(const QString &confPath)
 }
 
 bool CAppConfig::Assign(const std::string &apiBase, const std::string &apiVersion,
-                        const std::string &consumerKey, const std::string &consumerSecret)
+                        const std::string &consumerKey, const std::string &consumerSecret,
+                        const std::string &kind)
 {
     *this = CAppConfig();
+    m_strKind = kind;
     const auto trimmed = [](const std::string &text) {
         return QByteArray::fromStdString(text).trimmed().toStdString();
     };
@@ -216,12 +231,16 @@ bool CAppConfig::Assign(const std::string &apiBase, const std::string &apiVersio
 
 bool CAppConfig::Validate()
 {
+    if (!IsKnownKind(m_strKind))
+        return Fail(Error::BadKind);
     if (m_strApiBase.empty())
         return Fail(Error::MissingApiBase);
-    const std::optional<std::string> apiBase = NormalizeApiBase(m_strApiBase);
+    const std::optional<std::string> apiBase = NormalizeAddress(m_strApiBase);
     if (!apiBase)
         return Fail(Error::BadApiBase);
     m_strApiBase = *apiBase;
+    if (m_strKind == KindMastodon)
+        m_strApiVersion.clear();
     if (!IsValidApiVersion(m_strApiVersion))
         return Fail(Error::BadApiVersion);
     if (m_strConsumerKey.empty())
@@ -245,12 +264,17 @@ CAppConfig::SaveResult CAppConfig::Save(const QString &confPath) const
         CSealer::ForCurrentUser().Seal(QString::fromStdString(m_strConsumerSecret));
     if (!sealed)
         return SaveResult::NotWritten;
+    // A Mastodon-API server's paths carry their own version: a segment left from another server
+    // would only mislead whoever reads the file.
+    const bool withVersion = m_strKind != KindMastodon;
     std::vector<std::pair<QByteArray, QByteArray>> values = {
+        { "kind", QByteArray::fromStdString(m_strKind) },
         { "api_base", QByteArray::fromStdString(m_strApiBase) },
-        { "api_version", QByteArray::fromStdString(m_strApiVersion) },
-        { "consumer_key", QByteArray::fromStdString(m_strConsumerKey) },
-        { "consumer_secret", sealed->toUtf8() },
     };
+    if (withVersion)
+        values.emplace_back("api_version", QByteArray::fromStdString(m_strApiVersion));
+    values.emplace_back("consumer_key", QByteArray::fromStdString(m_strConsumerKey));
+    values.emplace_back("consumer_secret", sealed->toUtf8());
 
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
@@ -259,6 +283,8 @@ CAppConfig::SaveResult CAppConfig::Save(const QString &confPath) const
     std::vector<bool> placed(values.size(), false);
     for (const QByteArray &line : lines) {
         const auto split = SplitLine(line);
+        if (split && split->first == "api_version" && !withVersion)
+            continue;
         const auto value = std::find_if(values.begin(), values.end(), [&](const auto &entry) {
             return split && split->first == entry.first;
         });
@@ -290,6 +316,8 @@ QString CAppConfig::GetErrorText() const
         return LoadText(TextId::ConfigBadLine)
             .arg(m_strPath)
             .arg(m_nBadLine);
+    case Error::BadKind:
+        return LoadText(TextId::ConfigBadKind).arg(m_strPath);
     case Error::MissingApiBase:
         return LoadText(TextId::ConfigMissingApiBase)
             .arg(m_strPath);

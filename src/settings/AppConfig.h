@@ -3,20 +3,28 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
-// The application's own configuration: where the API is, the version segment of its REST paths
-// and the consumer credentials. Read from one corvane.conf (DefaultPath), each value overridable
-// by the environment. Lines of the file are "name=value" (names api_base, api_version,
-// consumer_key, consumer_secret); blank lines and lines starting with '#' are skipped. The
-// consumer secret may be stored sealed. None of it is ever written to the settings or logged.
+// The application's own configuration: what the server speaks, where its API is, the version
+// segment of its REST paths and the consumer credentials. Read from one corvane.conf
+// (DefaultPath), each value but the kind overridable by the environment. Lines of the file are
+// "name=value" (names kind, api_base, api_version, consumer_key, consumer_secret); blank lines and
+// lines starting with '#' are skipped. The consumer secret may be stored sealed. None of it is
+// ever written to the settings or logged.
 class CAppConfig
 {
 public:
+    // API v1 in XML with OAuth 1.0a, as the original service and GNU social speak it.
+    static constexpr const char *KindTwitter = "twitter";
+    // The Mastodon API: the consumer pair is the client the program registered on the server.
+    static constexpr const char *KindMastodon = "mastodon";
+
     enum class Error {
         None,
         Unreadable,
         BadLine,
+        BadKind,
         MissingApiBase,
         BadApiBase,
         BadApiVersion,
@@ -30,7 +38,8 @@ public:
     bool Load() { return Load(DefaultPath()); }
     // Takes the values as the user typed them, with the rules of Load but no file or environment.
     bool Assign(const std::string &apiBase, const std::string &apiVersion,
-                const std::string &consumerKey, const std::string &consumerSecret);
+                const std::string &consumerKey, const std::string &consumerSecret,
+                const std::string &kind = KindTwitter);
     enum class SaveResult {
         Saved,
         // The file exists but cannot be read: writing would lose the user's other lines.
@@ -39,9 +48,10 @@ public:
         // in plain text).
         NotWritten,
     };
-    // Writes the four values into confPath (mode 0600, replaced as a whole; a link is written
-    // through to the file it names), the consumer secret sealed; other lines of an existing file
-    // stay. Anything but Saved leaves the file as it was.
+    // Writes the kind and the four values into confPath (mode 0600, replaced as a whole; a link is
+    // written through to the file it names), the consumer secret sealed, the version segment only
+    // for a kind that uses one; other lines of an existing file stay. Anything but Saved leaves
+    // the file as it was.
     SaveResult Save(const QString &confPath) const;
 
     // $CORVANE_CONF when set; else the first corvane.conf that exists of UserPath, the system
@@ -64,9 +74,16 @@ public:
     // A text for the user naming what is wrong and where to set it; never a value.
     QString GetErrorText() const;
 
-    // "scheme://host[:port][/path]" without a trailing '/'; the OAuth paths lie under it.
+    // KindTwitter unless the file names another kind.
+    const std::string &GetKind() const { return m_strKind; }
+    // "scheme://host[:port][/path]" without a trailing '/'; the OAuth paths lie under it. An
+    // address without a scheme is taken as https.
     const std::string &GetApiBase() const { return m_strApiBase; }
-    // "1" unless configured; empty for servers whose REST paths have no version segment.
+    // The server's root address as the user may type it ("mastodon.social",
+    // "https://example.social/"), in the form of GetApiBase; nothing when it cannot be one.
+    static std::optional<std::string> NormalizeAddress(const std::string &address);
+    // "1" unless configured; empty for servers whose REST paths have no version segment, and for
+    // a Mastodon-API server, whose paths carry their own.
     const std::string &GetApiVersion() const { return m_strApiVersion; }
     // Where the timeline, list and account paths lie: the API base and the version segment.
     std::string GetRestBase() const;
@@ -77,6 +94,7 @@ private:
     bool Fail(Error error);
     bool Validate();
 
+    std::string m_strKind = KindTwitter;
     std::string m_strApiBase;
     std::string m_strApiVersion = "1";
     std::string m_strConsumerKey;

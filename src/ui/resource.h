@@ -49,6 +49,8 @@ inline constexpr int IDC_API_BASE = 1000;
 inline constexpr int IDC_API_VERSION = 1001;
 inline constexpr int IDC_CONSUMER_KEY = 1002;
 inline constexpr int IDC_CONSUMER_SECRET = 1003;
+inline constexpr int IDC_SERVER_ADDRESS = 1004;
+inline constexpr int IDC_SERVER_KIND = 1005;
 
 // Event number of a worker's completion message to its dialog, and of the tray's callback
 inline constexpr unsigned int WM_WORKER_NOTIFY = 0x8001;

@@ -11,10 +11,11 @@
 
 namespace {
 
-CAppConfig Config(const char *apiBase, const char *version, const char *key, const char *secret)
+CAppConfig Config(const char *apiBase, const char *version, const char *key, const char *secret,
+    const char *kind = CAppConfig::KindTwitter)
 {
     CAppConfig config;
-    EXPECT_TRUE(config.Assign(apiBase, version, key, secret));
+    EXPECT_TRUE(config.Assign(apiBase, version, key, secret, kind));
     return config;
 }
 
@@ -35,6 +36,9 @@ TEST(ServerChangeTest, AnotherServerOrConsumerForgetsTheAccount)
         { "another API base", Config("https://other.social/api", "", "key", "s"), true,
             ServerChange::AccountCleared },
         { "another consumer key", Config("https://example.social/api", "", "key2", "s"), true,
+            ServerChange::AccountCleared },
+        { "another kind at the same address",
+            Config("https://example.social/api", "", "key", "s", CAppConfig::KindMastodon), true,
             ServerChange::AccountCleared },
         { "a file that cannot be written", Config("https://other.social/api", "", "key", "s"),
             false, ServerChange::NotSaved },

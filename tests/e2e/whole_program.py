@@ -181,8 +181,9 @@ def fill_server_dialog(sim, config_home):
     dialog = wait_for("the server settings offered on the first start",
                       lambda: find_window("サーバの設定"))
     activate(dialog)
-    # The API's URL has the focus; the fields follow in tab order.
-    run("xdotool", "key", "ctrl+a", "BackSpace")
+    # The server's address has the focus; left empty, the API's URL and the fields that follow
+    # in tab order name the server by hand.
+    run("xdotool", "key", "ctrl+a", "BackSpace", "Tab", "ctrl+a", "BackSpace")
     run("xdotool", "type", "--delay", "20", sim.api_base)
     run("xdotool", "key", "Tab", "ctrl+a", "BackSpace")
     run("xdotool", "type", "--delay", "20", sim.version_segment)

@@ -31,8 +31,11 @@ TEST(ServicesTest, KindsArePickedByName)
             << c.kind;
         EXPECT_EQ(service != nullptr, c.twitter || c.mastodon) << c.kind;
     }
-    // Until the configuration names a kind, every server speaks the first one.
+    // The program's service is of the configured kind.
     EXPECT_NE(dynamic_cast<CTwitterService *>(Services::Make(config, {}).get()), nullptr);
+    CAppConfig mastodon;
+    ASSERT_TRUE(mastodon.Assign("http://127.0.0.1:1", "", "id", "secret", CAppConfig::KindMastodon));
+    EXPECT_NE(dynamic_cast<CMastodonService *>(Services::Make(mastodon, {}).get()), nullptr);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -71,6 +72,7 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
         std::string m_strKey {};
         std::string m_strSecret {};
         std::string m_strVersion = "1";
+        std::string m_strKind = "twitter";
     };
     const CCase cases[] = {
         { "complete file", CompleteConf.constData(), {}, CAppConfig::Error::None,
@@ -151,6 +153,26 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             "consumer_secret=s\n", {}, CAppConfig::Error::BadApiVersion },
         { "version '..'", "api_base=http://h\napi_version=..\nconsumer_key=k\n"
             "consumer_secret=s\n", {}, CAppConfig::Error::BadApiVersion },
+        { "kind named as the default", "kind = twitter\napi_base=http://h\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::None, "http://h", "k", "s", "1",
+            "twitter" },
+        { "a Mastodon-API server's paths carry no version segment",
+            "kind=mastodon\napi_base=https://example.social/\napi_version=1\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::None, "https://example.social", "k",
+            "s", "", "mastodon" },
+        { "a Mastodon-API server with a version no API v1 server takes",
+            "kind=mastodon\napi_base=https://example.social\napi_version=1/x\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::None, "https://example.social", "k",
+            "s", "", "mastodon" },
+        { "kind written in capitals", "kind=Mastodon\napi_base=http://h\nconsumer_key=k\n"
+            "consumer_secret=s\n", {}, CAppConfig::Error::BadKind },
+        { "kind left empty", "kind=\napi_base=http://h\nconsumer_key=k\nconsumer_secret=s\n",
+            {}, CAppConfig::Error::BadKind },
+        { "kind of no server the program speaks to", "kind=bluesky\n", {},
+            CAppConfig::Error::BadKind },
+        { "api base without a scheme is https", "kind=mastodon\napi_base=Mastodon.Social\n"
+            "consumer_key=k\nconsumer_secret=s\n", {}, CAppConfig::Error::None,
+            "https://mastodon.social", "k", "s", "", "mastodon" },
     };
     for (const CCase &c : cases) {
         SCOPED_TRACE(c.m_pName);
@@ -170,6 +192,7 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             EXPECT_EQ(config.GetConsumerKey(), c.m_strKey);
             EXPECT_EQ(config.GetConsumerSecret(), c.m_strSecret);
             EXPECT_EQ(config.GetApiVersion(), c.m_strVersion);
+            EXPECT_EQ(config.GetKind(), c.m_strKind);
             EXPECT_TRUE(config.GetErrorText().isEmpty());
         } else {
             EXPECT_FALSE(config.GetErrorText().isEmpty());
@@ -188,6 +211,52 @@ TEST_F(AppConfigTest, ErrorTextNamesTheSettingButNeverAValue)
     EXPECT_FALSE(text.contains(QLatin1String("visiblekey")));
 }
 
+TEST_F(AppConfigTest, BadKindNamesTheFileAndTheLineButNeverTheValue)
+{
+    WriteConf("kind=secretkind\napi_base=http://h\nconsumer_key=k\nconsumer_secret=s\n");
+    CAppConfig config;
+    ASSERT_FALSE(config.Load(m_strPath));
+    EXPECT_EQ(config.GetError(), CAppConfig::Error::BadKind);
+    const QString text = config.GetErrorText();
+    EXPECT_TRUE(text.contains(m_strPath)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("kind"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("secretkind"))) << text.toStdString();
+}
+
+TEST(AppConfigAddressTest, AddressesAreTakenAsPeopleTypeThem)
+{
+    const struct
+    {
+        const char *name;
+        const char *typed;
+        // Empty: not an address.
+        const char *root;
+    } cases[] = {
+        { "a host name alone is https", "mastodon.social", "https://mastodon.social" },
+        { "a trailing '/' goes", "https://example.social/", "https://example.social" },
+        { "upper case host", "HTTPS://Example.Social", "https://example.social" },
+        { "a port without a scheme", "localhost:8443", "https://localhost:8443" },
+        { "http stays http", "http://127.0.0.1:8080/", "http://127.0.0.1:8080" },
+        { "a path without a scheme", "example.social/gnusocial/", "https://example.social/gnusocial" },
+        { "a non-ASCII host", "bücher.example", "https://xn--bcher-kva.example" },
+        { "another scheme", "ftp://example.social", "" },
+        { "a scheme without a host", "https://", "" },
+        { "a query", "example.social/?x=1", "" },
+        { "a user", "user@example.social", "" },
+        { "blank", "", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> root = CAppConfig::NormalizeAddress(c.typed);
+        EXPECT_EQ(root.value_or(std::string()), c.root);
+        // The configuration takes a typed address by the same rules.
+        CAppConfig config;
+        EXPECT_EQ(config.Assign(c.typed, "", "k", "s", CAppConfig::KindMastodon), *c.root != 0);
+        if (*c.root != 0)
+            EXPECT_EQ(config.GetApiBase(), c.root);
+    }
+}
+
 TEST_F(AppConfigTest, UnreadableFileIsAnError)
 {
     // A folder in the file's place cannot be read as a file, even by root.
@@ -202,7 +271,7 @@ TEST_F(AppConfigTest, UnreadableFileIsAnError)
 
 TEST_F(AppConfigTest, BadBasesAreRefusedWithTheClearText)
 {
-    for (const char *base : { "example.social/api", "ftp://example.social/api",
+    for (const char *base : { "https://user@example.social/api", "ftp://example.social/api",
                               "https://example.social/api?x=1", "https://example.social//api" }) {
         SCOPED_TRACE(base);
         CAppConfig config;
@@ -226,15 +295,16 @@ TEST_F(AppConfigTest, SavedFileIsPrivateKeepsOtherLinesAndSealsTheSecret)
     QFile file(m_strPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], "# my server");
     EXPECT_EQ(lines[1], "api_base=https://example.social/api");
     EXPECT_EQ(lines[2], "colour=red");
-    EXPECT_EQ(lines[3], "api_version=");
-    EXPECT_EQ(lines[4], "consumer_key=ckey");
-    EXPECT_TRUE(lines[5].startsWith("consumer_secret=" + CSealer::Mark().toUtf8()));
-    EXPECT_FALSE(lines[5].contains("csecret"));
-    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[3], "kind=twitter");
+    EXPECT_EQ(lines[4], "api_version=");
+    EXPECT_EQ(lines[5], "consumer_key=ckey");
+    EXPECT_TRUE(lines[6].startsWith("consumer_secret=" + CSealer::Mark().toUtf8()));
+    EXPECT_FALSE(lines[6].contains("csecret"));
+    EXPECT_EQ(lines[7], "");
     EXPECT_EQ(QFileInfo(m_strPath).permissions() & 0x7777,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                   | QFileDevice::WriteUser);
@@ -251,6 +321,45 @@ TEST_F(AppConfigTest, SavedFileIsPrivateKeepsOtherLinesAndSealsTheSecret)
     EXPECT_FALSE(loaded.Load(m_strPath));
     EXPECT_EQ(loaded.GetError(), CAppConfig::Error::SealedSecretUnreadable);
     EXPECT_TRUE(loaded.GetConsumerSecret().empty());
+}
+
+TEST_F(AppConfigTest, KindIsSavedAndASegmentTheKindDoesNotUseGoes)
+{
+    ScopedConfigHome home;
+    const struct
+    {
+        const char *name;
+        const char *kind;
+        const char *version;
+        QByteArray expected;
+    } cases[] = {
+        { "Mastodon API over API v1", CAppConfig::KindMastodon, "1",
+            "# mine\nkind=mastodon\napi_base=https://example.social\ncolour=red\n"
+            "consumer_key=client-id\n" },
+        { "API v1 over Mastodon API", CAppConfig::KindTwitter, "",
+            "# mine\nkind=twitter\napi_base=https://example.social\napi_version=\ncolour=red\n"
+            "consumer_key=client-id\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteConf("# mine\nkind=twitter\napi_base=http://old\napi_version=1\ncolour=red\n");
+        CAppConfig config;
+        ASSERT_TRUE(config.Assign("example.social/", c.version, "client-id", "client-secret",
+            c.kind));
+        ASSERT_EQ(config.Save(m_strPath), CAppConfig::SaveResult::Saved);
+        QFile file(m_strPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_TRUE(written.startsWith(c.expected)) << written.toStdString();
+        EXPECT_FALSE(written.contains("client-secret"));
+
+        CAppConfig loaded;
+        ASSERT_TRUE(loaded.Load(m_strPath)) << loaded.GetErrorText().toStdString();
+        EXPECT_EQ(loaded.GetKind(), c.kind);
+        EXPECT_EQ(loaded.GetRestBase(), "https://example.social");
+        EXPECT_EQ(loaded.GetConsumerKey(), "client-id");
+        EXPECT_EQ(loaded.GetConsumerSecret(), "client-secret");
+    }
 }
 
 TEST_F(AppConfigTest, NothingIsWrittenWhereNoFileCanBe)
@@ -282,7 +391,7 @@ TEST_F(AppConfigTest, LinkedFileIsWrittenThroughAndAnUnreadableOneIsLeftAlone)
     QFile target(kept);
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     const QByteArray written = target.readAll();
-    EXPECT_TRUE(written.startsWith("colour=red\napi_base=https://example.social/api\n"))
+    EXPECT_TRUE(written.startsWith("colour=red\nkind=twitter\napi_base=https://example.social/api\n"))
         << written.toStdString();
     target.close();
 

@@ -7,8 +7,10 @@
 #include "ui/ServerDlg.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,7 @@ protected:
     }
 
     static QLineEdit *Edit(CServerDlg &dlg, int id) { return Control<QLineEdit>(&dlg, id); }
+    static QString Kind(CServerDlg &dlg) { return Control<QLabel>(&dlg, IDC_SERVER_KIND)->text(); }
 
     QTemporaryDir m_dir;
     QString m_strPath;
@@ -66,6 +69,8 @@ TEST_F(ServerDlgTest, ShowsTheCurrentServerAndMakesTheNewOneCurrentAtOnce)
     EXPECT_EQ(Edit(dlg, IDC_API_VERSION)->text(), QStringLiteral("1"));
     EXPECT_EQ(Edit(dlg, IDC_CONSUMER_KEY)->text(), QStringLiteral("key"));
     EXPECT_EQ(Edit(dlg, IDC_CONSUMER_SECRET)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Edit(dlg, IDC_SERVER_ADDRESS)->text(), QString());
+    EXPECT_EQ(Kind(dlg), u"API v1 (XML) のサーバ"_qs);
 
     Submit(dlg, QStringLiteral("https://example.social/api/"), QString(), QStringLiteral("gs-key"),
         QStringLiteral("gs-secret"));
@@ -87,6 +92,12 @@ TEST_F(ServerDlgTest, ShowsTheCurrentServerAndMakesTheNewOneCurrentAtOnce)
 
 TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
 {
+    QString closedPort;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        closedPort = QString::number(server.serverPort());
+    }
     const struct
     {
         const char *name;
@@ -95,6 +106,7 @@ TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
         QString key;
         bool writable;
         QString message;
+        QString address {};
     } cases[] = {
         { "no host", u"https:///api"_qs, QString(), u"k"_qs, true,
             u"API の URL が正しくありません。http:// か https:// で始まり、ホスト名と、必要なら"
@@ -106,6 +118,15 @@ TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
             "ください。"_qs },
         { "a file that cannot be written", u"https://example.social/api"_qs, QString(), u"k"_qs,
             false, QString() },
+        { "an address that is none", QString(), QString(), QString(), true,
+            u"サーバのアドレスが正しくありません。mastodon.social や https://example.social の"
+            "ように書いてください。"_qs,
+            u"ftp://example.social"_qs },
+        { "an address nobody answers at", u"https://example.social/api"_qs, QString(), u"k"_qs,
+            true,
+            u"http://127.0.0.1:%1 に接続できません。アドレスとネットワークの接続を確かめて"
+            "ください。"_qs.arg(closedPort),
+            u"http://127.0.0.1:%1"_qs.arg(closedPort) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +134,7 @@ TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
         const QString path = c.writable ? m_strPath : m_dir.filePath(u"missing/corvane.conf"_qs);
         CServerDlg dlg(m_configs, path);
         dlg.show();
+        Edit(dlg, IDC_SERVER_ADDRESS)->setText(c.address);
         Submit(dlg, c.base, c.version, c.key, u"s"_qs);
 
         const QString expected
@@ -123,4 +145,18 @@ TEST_F(ServerDlgTest, WhatCannotWorkIsToldAndNothingChanges)
         EXPECT_EQ(CSettings::GetInstance().GetOAuthToken(), u"token"_qs);
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+TEST_F(ServerDlgTest, AMastodonServerShowsItsAddressAndKindAndNoFieldsOfAnApiV1Server)
+{
+    CAppConfig mastodon;
+    ASSERT_TRUE(mastodon.Assign("https://example.social", "", "client-id", "client-secret",
+        CAppConfig::KindMastodon));
+    CAppConfigStore configs(mastodon);
+    CServerDlg dlg(configs, m_strPath);
+    dlg.show();
+    EXPECT_EQ(Edit(dlg, IDC_SERVER_ADDRESS)->text(), u"https://example.social"_qs);
+    EXPECT_EQ(Kind(dlg), u"Mastodon API のサーバ"_qs);
+    for (const int id : { IDC_API_BASE, IDC_API_VERSION, IDC_CONSUMER_KEY, IDC_CONSUMER_SECRET })
+        EXPECT_EQ(Edit(dlg, id)->text(), QString()) << id;
 }
