@@ -301,5 +301,29 @@ Add as many lines as you like.</translation>
         <source>サーバの応答: %1</source>
         <translation>The server answered: %1</translation>
     </message>
+    <message>
+        <source>閲覧注意: %1</source>
+        <translation>CW: %1</translation>
+    </message>
+    <message>
+        <source>[画像]</source>
+        <translation>[image]</translation>
+    </message>
+    <message>
+        <source>[動画]</source>
+        <translation>[video]</translation>
+    </message>
+    <message>
+        <source>[音声]</source>
+        <translation>[audio]</translation>
+    </message>
+    <message>
+        <source>[添付ファイル]</source>
+        <translation>[attachment]</translation>
+    </message>
+    <message>
+        <source>サーバがアカウントの認証を受け付けなくなったため、取得を停止しました。「アカウントを認証する」でもう一度認証してください。</source>
+        <translation>Polling stopped: the server no longer accepts the account&apos;s authorization. Authorize the account again with “Authorize account”.</translation>
+    </message>
 </context>
 </TS>
