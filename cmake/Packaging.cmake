@@ -14,11 +14,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Corvane shows no timeline list: each new post scrolls once from the right"
     "edge of the screen to the left, inside a transparent band that stays above"
     "every window and lets every mouse click through."
-    "A small control window in the system tray authorizes the account by PIN,"
-    "starts and stops polling and chooses the timelines (home, mentions, the"
-    "account's lists), the height of the band and colours for posts that contain"
-    "a keyword. It works with servers that speak the classic XML API with"
-    "OAuth 1.0a, such as GNU social.")
+    "A small control window in the system tray authorizes the account in the"
+    "browser, starts and stops polling and chooses the timelines (home, mentions,"
+    "the account's lists), the height of the band and colours for posts that"
+    "contain a keyword. It works with Mastodon and the servers that speak its API"
+    "(GoToSocial, Pleroma, Akkoma and others), and with servers that speak the"
+    "classic XML API with OAuth 1.0a, such as GNU social.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -27,6 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # dpkg-shlibdeps (dpkg-dev) names the libraries' packages, so Depends follows what the
 # executable really links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt reads only PNG, JPEG and GIF by itself; the plugins read the WebP pictures that Mastodon
+# servers often serve as avatars. The program loads them at run time, so shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 # The band's Japanese texts need a font with the glyphs; without one they show as boxes. The
 # keyring library reaches the Secret Service through libsecret, which it loads only when present;
 # Qt's own dialogs speak the user's language with Qt's translations.

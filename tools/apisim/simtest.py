@@ -52,8 +52,9 @@ class Sim:
             self.process.wait(10)
         self.process.stdout.close()
 
-    def request(self, method, target, body=None, timeout=10, headers=None):
-        """Returns (status, headers, body bytes)."""
+    def request(self, method, target, body=None, timeout=10, headers=None, form=None):
+        """Returns (status, headers, body bytes); body goes as JSON, form (pairs or a
+        mapping) form-encoded."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         try:
             headers = dict(headers or {}, **{"User-Agent": "apisim-test"})
@@ -61,6 +62,9 @@ class Sim:
             if body is not None:
                 data = json.dumps(body).encode()
                 headers["Content-Type"] = "application/json"
+            elif form is not None:
+                data = urlencode(form).encode()
+                headers["Content-Type"] = "application/x-www-form-urlencoded"
             connection.request(method, target, body=data, headers=headers)
             response = connection.getresponse()
             return response.status, response.headers, response.read()

@@ -63,6 +63,21 @@ class GnuSocialPathTest(GnuSocialTestCase):
                 self.assertEqual(expected, sim.api(path)[0])
         self.assertEqual(404, self.sim.get("/oauth/authorize?oauth_token=x")[0])
 
+    def test_version_answers_unsigned_where_clients_ask_what_a_server_speaks(self):
+        cases = [
+            (self.sim, "/api/statusnet/version.xml", 200),
+            (self.sim, "/api/v1/instance", 404),
+            (simulator("twitter"), "/api/statusnet/version.xml", 404),
+            (simulator("mastodon"), "/api/statusnet/version.xml", 404),
+        ]
+        for sim, path, expected in cases:
+            with self.subTest(flavour=sim.control("GET", "/_sim/info")[1]["flavour"],
+                              path=path):
+                status, _, body = sim.get(path)
+                self.assertEqual(expected, status)
+                if status == 200:
+                    self.assertRegex(ET.fromstring(body).text, r"^\d+\.\d+\.\d+$")
+
     def test_info_tells_the_flavour_and_what_a_user_types_as_the_api_base(self):
         cases = [(simulator("twitter"), "twitter", "", "1"),
                  (simulator("gnusocial"), "gnusocial", "/api", "")]

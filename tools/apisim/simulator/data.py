@@ -75,3 +75,6 @@ DEMO_POOL = [
     "今日は 雪 が降っています",
     "C++20 modules when?",
 ]
+
+# The demo account's login on the authorization page of the JSON flavour.
+DEMO_PASSWORD = "demo-password-4-corvane"

@@ -3,8 +3,10 @@
 
 import fnmatch
 
+# The last ones are answered by the flavour in its own words; not every flavour has them.
+FLAVOUR_KINDS = ("rate_limit", "revoked")
 KINDS = ("delay", "hang", "close_after", "stall_after", "trickle", "garbage", "status", "empty",
-         "large", "redirect")
+         "large", "redirect") + FLAVOUR_KINDS
 
 
 class FaultTable:
@@ -44,7 +46,7 @@ class FaultTable:
         if not isinstance(settings.get("path"), str) or not settings["path"]:
             raise ValueError("path pattern missing")
         fault = dict(settings)
-        for name in ("ms", "bytes", "status", "count"):
+        for name in ("ms", "bytes", "status", "count", "seconds"):
             if name in fault and fault[name] is not None:
                 fault[name] = int(fault[name])
         if "mb" in fault:

@@ -5,13 +5,22 @@ included."""
 from urllib.parse import urlsplit
 
 from .server import TEXT_TYPE
-from .twitter import XML_DECL, TwitterFlavour, xml_escape
+from .twitter import XML_DECL, XML_TYPE, TwitterFlavour, xml_escape
 
 
 class GnuSocialFlavour(TwitterFlavour):
     NAME = "gnusocial"
     API_PATH = "/api"
     VERSION_SEGMENT = ""
+
+    # What the server names as its version where a client asks what it speaks.
+    SERVER_VERSION = "2.0.1"
+
+    def answer(self, path, uri, query, entry):
+        if path == self.API_PATH + "/statusnet/version.xml":
+            return 200, XML_TYPE, (XML_DECL + "<version>%s</version>\n"
+                                   % self.SERVER_VERSION).encode()
+        return super().answer(path, uri, query, entry)
 
     def route(self, path):
         if path == self.rest_root() + "/account/verify_credentials.xml":

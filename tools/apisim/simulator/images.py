@@ -1,9 +1,13 @@
 # SPDX-License-Identifier: MIT
-"""Profile images: one 48x48 PNG per user, a colour of its own, written with zlib alone."""
+"""Profile images: one 48x48 PNG per user, a colour of its own, written with zlib alone; WebP
+for the servers that serve it, made from the PNG with Pillow."""
 
 import colorsys
+import io
 import struct
 import zlib
+
+from PIL import Image
 
 from .data import USERS
 
@@ -44,3 +48,10 @@ def png_image(width, height, rgb):
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
             + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
+
+
+def webp_image(png):
+    """The same picture as WebP (lossless, so a reader can compare the pixels)."""
+    output = io.BytesIO()
+    Image.open(io.BytesIO(png)).save(output, "WEBP", lossless=True)
+    return output.getvalue()

@@ -6,16 +6,18 @@ import signal
 import threading
 import time
 
-from .data import ACCOUNT, DEMO_ACCESS_SECRET, DEMO_ACCESS_TOKEN, DEMO_CONSUMER_KEY, \
-    DEMO_CONSUMER_SECRET
+from .data import ACCOUNT, DEMO_ACCESS_TOKEN, DEMO_CONSUMER_KEY, DEMO_CONSUMER_SECRET, \
+    DEMO_PASSWORD
 from .gnusocial import GnuSocialFlavour
+from .mastodon import MastodonFlavour
 from .server import Server
 from .store import Store
 from .twitter import TwitterFlavour
 
 DESCRIPTION = ("Local stand-in for the microblogging service: REST API v1 (XML) and OAuth 1.0 "
-               "by PIN.")
-FLAVOURS = {flavour.NAME: flavour for flavour in (TwitterFlavour, GnuSocialFlavour)}
+               "by PIN, or a Mastodon server's API (JSON) and OAuth 2.")
+FLAVOURS = {flavour.NAME: flavour for flavour in (TwitterFlavour, GnuSocialFlavour,
+                                                  MastodonFlavour)}
 
 
 def parse_arguments(argv):
@@ -44,7 +46,10 @@ def main(argv):
     store.say("consumer key: %s" % store.consumer_key)
     store.say("consumer secret: %s" % store.consumer_secret)
     store.say("account: %s (id %s), access token %s, secret %s" % (
-        ACCOUNT["screen_name"], ACCOUNT["id"], DEMO_ACCESS_TOKEN, DEMO_ACCESS_SECRET))
+        ACCOUNT["screen_name"], ACCOUNT["id"], DEMO_ACCESS_TOKEN, flavour.ACCESS_SECRET))
+    if flavour.NAME == MastodonFlavour.NAME:
+        store.say("login on the authorization page: %s, password %s" % (ACCOUNT["screen_name"],
+                                                                         DEMO_PASSWORD))
 
     stop = threading.Event()
 

@@ -10,7 +10,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qsl, urlsplit
 
 from .control import Control
-from .faults import padded
+from .faults import FLAVOUR_KINDS, padded
 
 TEXT_TYPE = "text/plain; charset=utf-8"
 JSON_TYPE = "application/json; charset=utf-8"
@@ -49,24 +49,30 @@ class Handler(BaseHTTPRequestHandler):
         parts = urlsplit(self.path)
         if parts.path.startswith("/_sim/"):
             self.control(parts.path, parts.query)
-        elif self.command != "GET":
+        elif self.command not in self.server.flavour.METHODS:
             self.send_body(405, TEXT_TYPE, b"Method not allowed\n")
         else:
             self.api(parts.path, parts.query)
 
+    def request_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
     # ---- plumbing ----------------------------------------------------------------------------
 
-    def send_head(self, status, content_type, length, close=False):
+    def send_head(self, status, content_type, length, close=False, headers=()):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(length))
+        for name, value in headers:
+            self.send_header(name, value)
         if close:
             self.send_header("Connection", "close")
             self.close_connection = True
         self.end_headers()
 
-    def send_body(self, status, content_type, body, close=False):
-        self.send_head(status, content_type, len(body), close)
+    def send_body(self, status, content_type, body, close=False, headers=()):
+        self.send_head(status, content_type, len(body), close, headers)
         self.wfile.write(body)
 
     def wait_for_client_to_leave(self):
@@ -88,7 +94,7 @@ class Handler(BaseHTTPRequestHandler):
     def api(self, path, query_string):
         store = self.server.store
         query_list = parse_qsl(query_string, keep_blank_values=True)
-        entry = store.log_entry(self, path, query_list)
+        entry = store.log_entry(self, path, query_list, self.request_body())
         host = self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1]
         uri = "http://%s%s" % (host, self.path)
         fault = store.faults.take(path)
@@ -98,6 +104,11 @@ class Handler(BaseHTTPRequestHandler):
         try:
             if kind == "hang":
                 self.wait_for_client_to_leave()
+                return
+            if kind in FLAVOUR_KINDS:
+                status, content_type, body, headers = self.server.flavour.fault_answer(fault)
+                entry["status"] = status
+                self.send_body(status, content_type, body, close=True, headers=headers)
                 return
             if kind in ("garbage", "status", "empty"):
                 if kind == "garbage":
@@ -127,20 +138,21 @@ class Handler(BaseHTTPRequestHandler):
                 if store.stopping.wait(fault.get("ms", 1000) / 1000.0):
                     self.close_connection = True
                     return
-            status, content_type, body = self.server.flavour.answer(path, uri,
-                                                                    dict(entry["query"]), entry)
+            answer = self.server.flavour.answer(path, uri, dict(entry["query"]), entry)
+            status, content_type, body = answer[:3]
+            headers = answer[3] if len(answer) > 3 else ()
             entry["status"] = status
             if fault is not None and "mb" in fault:
                 body = padded(body, fault["mb"], fault.get("fill"))
             if kind in ("close_after", "stall_after"):
-                self.send_head(status, content_type, len(body), close=True)
+                self.send_head(status, content_type, len(body), close=True, headers=headers)
                 self.wfile.write(body[: max(0, fault.get("bytes", 0))])
                 if kind == "stall_after":
                     self.wait_for_client_to_leave()
                 return
             if kind == "trickle":
                 step = max(1, fault.get("bytes", 1024))
-                self.send_head(status, content_type, len(body), close=True)
+                self.send_head(status, content_type, len(body), close=True, headers=headers)
                 for offset in range(0, len(body), step):
                     if offset and store.stopping.wait(fault.get("ms", 1000) / 1000.0):
                         return
@@ -152,12 +164,14 @@ class Handler(BaseHTTPRequestHandler):
                 # Ended by closing the connection, so the client cannot tell the size ahead.
                 self.send_response(status)
                 self.send_header("Content-Type", content_type)
+                for name, value in headers:
+                    self.send_header(name, value)
                 self.send_header("Connection", "close")
                 self.close_connection = True
                 self.end_headers()
                 self.wfile.write(body)
                 return
-            self.send_body(status, content_type, body, close=kind is not None)
+            self.send_body(status, content_type, body, close=kind is not None, headers=headers)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
         except Exception as error:  # a fault of the simulator must still answer
@@ -173,10 +187,10 @@ class Handler(BaseHTTPRequestHandler):
     def control(self, path, query_string):
         query = dict(parse_qsl(query_string, keep_blank_values=True))
         payload = {}
-        length = int(self.headers.get("Content-Length") or 0)
-        if length:
+        body = self.request_body()
+        if body:
             try:
-                payload = json.loads(self.rfile.read(length).decode("utf-8"))
+                payload = json.loads(body.decode("utf-8"))
             except (ValueError, UnicodeDecodeError):
                 return self.send_json(400, {"error": "body is not JSON"})
         self.send_json(*self.server.control.handle(self.command, path, query, payload))

@@ -12,6 +12,8 @@ from .data import (ACCOUNT, DEMO_ACCESS_SECRET, DEMO_ACCESS_TOKEN, DEMO_POOL, DE
 from .faults import FaultTable
 
 MAX_LOG = 10000
+# Requests per token (or without one) and period in seconds, as a Mastodon server counts them.
+RATE_LIMIT = (300, 300)
 
 
 class Store:
@@ -24,6 +26,10 @@ class Store:
         self.random = random.Random(seed)
         self.images = {}
         self.faults = FaultTable(self.lock)
+        # A flavour's own start state (its demo statuses, its apps), laid again on every reset.
+        self.reset_hooks = []
+        # Makes a demo status of the flavour's own kind now and then: (user) -> status or None.
+        self.demo_variant = None
         self.reset()
 
     def reset(self):
@@ -41,6 +47,18 @@ class Store:
                                    "description": description, "members": list(members)})
             self.statuses = []
             self.next_status_id = 21000000000
+            self.notifications = []
+            self.next_notification_id = 310000
+            self.apps = {}
+            self.grants = {}
+            self.last_grant = None
+            self.bearer_tokens = {}
+            self.sessions = set()
+            self.rate_limit = RATE_LIMIT
+            # How the server departs from the documented behaviour: {"since_id": "ignored" or
+            # "unknown_ignored"}.
+            self.quirks = {}
+            self.rate_windows = {}
             self.request_tokens = {}
             self.last_request_token = None
             self.access_tokens = {DEMO_ACCESS_TOKEN: {"secret": DEMO_ACCESS_SECRET}}
@@ -52,7 +70,9 @@ class Store:
             for index, (screen, text, raw) in enumerate(DEMO_STATUSES):
                 user = self.users_by_name[(screen or ACCOUNT["screen_name"]).lower()]
                 status = self.new_status(user, text, raw, start + 60 * index)
-                status["timelines"] = self.natural_timelines(user, text)
+                self.place(status, self.natural_timelines(user, text))
+            for hook in self.reset_hooks:
+                hook()
 
     # ---- users, lists, statuses --------------------------------------------------------------
 
@@ -70,7 +90,9 @@ class Store:
             self.users_by_name[user["screen_name"].lower()] = user
         return user
 
-    def new_status(self, user, text, raw, when=None, status_id=None):
+    def new_status(self, user, text, raw, when=None, status_id=None, extra=None):
+        """extra: fields only some flavours show (content, spoiler_text, media, emojis, reblog:
+        the status a boost repeats)."""
         with self.lock:
             if status_id is None:
                 self.next_status_id += self.random.randint(1000, 99999)
@@ -81,8 +103,24 @@ class Store:
                     self.next_status_id = max(self.next_status_id, int(status_id))
             status = {"id": status_id, "user": user, "text": text, "raw": raw,
                       "created_at": time.time() if when is None else when, "timelines": set()}
+            status.update(extra or {})
             self.statuses.append(status)
             return status
+
+    def place(self, status, timelines):
+        """Puts the status into those timelines; one in the mentions also becomes a mention
+        notification."""
+        with self.lock:
+            status["timelines"] = set(timelines)
+            if "mentions" in status["timelines"]:
+                self.notify("mention", status["user"], status, status["created_at"])
+
+    def notify(self, kind, user, status=None, when=None):
+        with self.lock:
+            self.next_notification_id += self.random.randint(1, 99)
+            self.notifications.append({"id": str(self.next_notification_id), "type": kind,
+                                       "user": user, "status": status,
+                                       "created_at": time.time() if when is None else when})
 
     def natural_timelines(self, user, text):
         timelines = {"home"}
@@ -143,7 +181,7 @@ class Store:
             self.nonces[nonce] = now
             return True
 
-    def log_entry(self, handler, path, query_list):
+    def log_entry(self, handler, path, query_list, body=b""):
         query = {}
         for name, value in query_list:
             query.setdefault(name, value)
@@ -151,6 +189,7 @@ class Store:
                  "query": query, "query_list": [list(p) for p in query_list],
                  "user_agent": handler.headers.get("User-Agent", ""),
                  "headers": [[name, value] for name, value in handler.headers.items()],
+                 "body": body.decode("utf-8", "replace"),
                  "verified": None, "error": None, "status": None, "fault": None}
         with self.lock:
             entry["seq"] = self.next_seq
@@ -171,10 +210,14 @@ class Store:
     def demo_tick(self):
         with self.lock:
             user = self.users[self.random.choice(USERS)[0]]
-            text = self.random.choice(DEMO_POOL)
-            if self.random.random() < 0.2:
-                text = "@%s %s" % (ACCOUNT["screen_name"], text)
-            status = self.new_status(user, text, False)
-            status["timelines"] = self.natural_timelines(user, text)
-        self.say("demo: %s by %s in %s" % (status["id"], user["screen_name"],
+            status = None
+            if self.demo_variant is not None and self.random.random() < 0.3:
+                status = self.demo_variant(user)
+            if status is None:
+                text = self.random.choice(DEMO_POOL)
+                if self.random.random() < 0.2:
+                    text = "@%s %s" % (ACCOUNT["screen_name"], text)
+                status = self.new_status(user, text, False)
+                self.place(status, self.natural_timelines(user, text))
+        self.say("demo: %s by %s in %s" % (status["id"], status["user"]["screen_name"],
                                           ", ".join(sorted(status["timelines"]))))

@@ -4,7 +4,7 @@
 import time
 
 from . import oauth1
-from .data import ACCOUNT
+from .data import ACCOUNT, DEMO_ACCESS_SECRET
 from .server import TEXT_TYPE
 
 XML_DECL = '<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -31,6 +31,10 @@ class TwitterFlavour:
     VERSION_SEGMENT = "1"
     # What the API answers in; also what a garbage or empty fault claims to be.
     CONTENT_TYPE = XML_TYPE
+    METHODS = ("GET",)
+    # The faults this flavour answers itself (fault_answer); none here.
+    FAULTS = ()
+    ACCESS_SECRET = DEMO_ACCESS_SECRET
 
     def __init__(self, store):
         self.store = store
@@ -38,6 +42,10 @@ class TwitterFlavour:
 
     def api_base(self):
         return self.store.base_url + self.API_PATH
+
+    def extra_info(self):
+        """What /_sim/info tells of this flavour beyond what every flavour has."""
+        return {}
 
     # ---- documents ---------------------------------------------------------------------------
 
