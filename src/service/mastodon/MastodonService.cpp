@@ -2,6 +2,7 @@
 #include "service/mastodon/MastodonService.h"
 
 #include "platform/Utf8.h"
+#include "service/mastodon/Timelines.h"
 
 CMastodonService::CMastodonService(const CAppConfig &config, const CAccount &account)
     : m_config(config), m_strToken(WideToUtf8(account.m_strToken))
@@ -9,14 +10,14 @@ CMastodonService::CMastodonService(const CAppConfig &config, const CAccount &acc
 }
 
 CNewPosts CMastodonService::FetchNewPosts(
-    const std::atomic<bool> &, const CTimeline &, const QString &)
+    const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point)
 {
-    return {};
+    return FetchTimeline(stop, m_config.GetApiBase(), m_strToken, timeline, point);
 }
 
-std::optional<CListItems> CMastodonService::FetchLists(const std::atomic<bool> &)
+std::optional<CListItems> CMastodonService::FetchLists(const std::atomic<bool> &stop)
 {
-    return std::nullopt;
+    return FetchListItems(stop, m_config.GetApiBase(), m_strToken);
 }
 
 std::optional<CAuthorizationStart> CMastodonService::BeginAuthorization(const std::atomic<bool> &)
