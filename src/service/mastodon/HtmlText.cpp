@@ -183,7 +183,7 @@ qsizetype ReadReference(QStringView html, qsizetype at, QString &text)
         return i + 1;
     }
     const qsizetype nameStart = i;
-    while (i < html.size() && i - nameStart < 8 && (IsAsciiLetter(html[i])))
+    while (i < html.size() && i - nameStart < 8 && IsAsciiLetter(html[i]))
         ++i;
     if (i >= html.size() || html[i] != u';')
         return at;
@@ -224,8 +224,7 @@ public:
             }
         }
         // Elements left open end with the text.
-        while (!m_open.empty())
-            Close(m_open.size() - 1);
+        Close(0);
         return m_strText;
     }
 
