@@ -64,7 +64,7 @@ public:
     CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep, Round round);
     ~CStatusPopThread() override;
 
-    // A run the server refused the account to posts an event of type eventType to target and
+    // A run whose account the server refuses posts an event of type eventType to target and
     // ends; Stop removes such an event not yet handled. Only while stopped.
     void NotifyOnRefusal(QObject *target, unsigned int eventType);
 
@@ -75,13 +75,14 @@ public:
     // The round of the real poller: home, mentions, the chosen lists, in that order. An answer
     // that asks for a pause or refuses the account ends the round.
     static CRoundEnd PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                              CSinceIds &sinceIds, const MakeService &makeService, CIcons &icons);
+                                   CSinceIds &sinceIds, const MakeService &makeService,
+                                   CIcons &icons);
     // Asks service what timeline holds beyond point and queues it for the band, oldest first,
     // each post with its sender's icon from icons; point follows each post queued. An answer without new
     // posts leaves point alone. stop is the calling run's: once it is set, neither the queue nor
     // point is written. Gives what the answer asks of the polling after it.
     static CRoundEnd PollTimeline(CStopState &stop, CService &service, const CTimeline &timeline,
-                             QString &point, CIcons &icons);
+                                  QString &point, CIcons &icons);
 
 protected:
     Job MakeJob() override;
