@@ -222,10 +222,6 @@ Add as many lines as you like.</translation>
         <translation>Server settings</translation>
     </message>
     <message>
-        <source>コンシューマーキーとシークレットは、サーバにアプリケーションを登録すると表示されます (GNU social では /settings/oauthapps/new で、種類は Desktop、アクセスは読み書き)。</source>
-        <translation>The consumer key and secret are shown once you register an application on the server (on GNU social at /settings/oauthapps/new, type Desktop, access read-write).</translation>
-    </message>
-    <message>
         <source>API の URL(&amp;U) :</source>
         <translation>API &amp;URL:</translation>
     </message>
@@ -330,6 +326,94 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
     <message>
         <source>アカウントを削除しましたが、サーバにはまだ認証が残っているかもしれません。サーバの設定画面で Corvane の認証を取り消してください。</source>
         <translation>The account was forgotten here, but the server may still hold its authorization. Revoke Corvane&apos;s access in the server&apos;s settings.</translation>
+    </message>
+    <message>
+        <source>サーバのアドレスを入力してください。Mastodon API のサーバには Corvane が自分で登録します。API v1 のサーバでは、アプリケーションを登録して表示されるコンシューマーキーとシークレットを下に入力してください (GNU social では /settings/oauthapps/new で、種類は Desktop、アクセスは読み書き)。</source>
+        <translation>Type the server&apos;s address. Corvane registers itself with a Mastodon-API server. For an API v1 server, register an application there and type below the consumer key and secret it shows (on GNU social at /settings/oauthapps/new, type Desktop, access read-write).</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 の kind には twitter か mastodon を書いてください。</source>
+        <translation>The kind in the configuration file %1 must be twitter or mastodon.</translation>
+    </message>
+    <message>
+        <source>サーバのアドレス(&amp;A) :</source>
+        <translation>Server &amp;address:</translation>
+    </message>
+    <message>
+        <source>種類 :</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <source>Mastodon API のサーバ</source>
+        <translation>Mastodon-API server</translation>
+    </message>
+    <message>
+        <source>API v1 (XML) のサーバ</source>
+        <translation>API v1 (XML) server</translation>
+    </message>
+    <message>
+        <source>サーバの確認</source>
+        <translation>Checking the server</translation>
+    </message>
+    <message>
+        <source>サーバに問い合わせています...</source>
+        <translation>Asking the server...</translation>
+    </message>
+    <message>
+        <source>サーバのアドレスが正しくありません。mastodon.social や https://example.social のように書いてください。</source>
+        <translation>The server address is not valid. Write it like mastodon.social or https://example.social.</translation>
+    </message>
+    <message>
+        <source>%1 に接続できません。アドレスとネットワークの接続を確かめてください。</source>
+        <translation>Cannot connect to %1. Check the address and the network connection.</translation>
+    </message>
+    <message>
+        <source>%1 が問い合わせを断りました (HTTP %2)。%3</source>
+        <translation>%1 refused the request (HTTP %2). %3</translation>
+    </message>
+    <message>
+        <source>%1 はウェブページを返しました。API のあるサーバのアドレスか確かめてください。</source>
+        <translation>%1 answered with a web page. Check that this is the address of a server with an API.</translation>
+    </message>
+    <message>
+        <source>%1 には Mastodon API も API v1 も見つかりませんでした。API v1 のサーバなら、アドレスを空にして API の URL とコンシューマーキーとシークレットを入力してください。</source>
+        <translation>Neither the Mastodon API nor API v1 was found at %1. For an API v1 server, leave the address empty and type the API URL, the consumer key and the secret.</translation>
+    </message>
+    <message>
+        <source>%1 は API v1 (XML) のサーバです。サーバにアプリケーションを登録して、コンシューマーキーとシークレットを入力してください。</source>
+        <translation>%1 is an API v1 (XML) server. Register an application on the server and type its consumer key and secret.</translation>
+    </message>
+    <message>
+        <source>%1 がアプリケーションの登録を断りました (HTTP %2)。%3</source>
+        <translation>%1 refused to register the application (HTTP %2). %3</translation>
+    </message>
+    <message>
+        <source>%1 にアプリケーションを登録できませんでした。</source>
+        <translation>Could not register the application with %1.</translation>
+    </message>
+    <message>
+        <source>閲覧注意: %1</source>
+        <translation>CW: %1</translation>
+    </message>
+    <message>
+        <source>[画像]</source>
+        <translation>[image]</translation>
+    </message>
+    <message>
+        <source>[動画]</source>
+        <translation>[video]</translation>
+    </message>
+    <message>
+        <source>[音声]</source>
+        <translation>[audio]</translation>
+    </message>
+    <message>
+        <source>[添付ファイル]</source>
+        <translation>[attachment]</translation>
+    </message>
+    <message>
+        <source>サーバがアカウントの認証を受け付けなくなったため、取得を停止しました。「アカウントを認証する」でもう一度認証してください。</source>
+        <translation>Polling stopped: the server no longer accepts the account&apos;s authorization. Authorize the account again with “Authorize account”.</translation>
     </message>
 </context>
 </TS>

@@ -8,10 +8,16 @@
 #include "service/Icons.h"
 #include "settings/AppConfigStore.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 
+#include <utility>
+
 namespace {
+
+// What the poller posts when its run ended because the server refused the account.
+const int AccountRefusedEvent = QEvent::registerEventType();
 
 // Queued system lines may outlive the controller that queued them (tests make several in one
 // process), so their picture lives as long as the process.
@@ -34,10 +40,11 @@ bool CController::CanShowBandOn(const QString &platformName)
     return !platformName.startsWith(QLatin1String("wayland"));
 }
 
-CController::CController(CSettings &settings)
+CController::CController(CSettings &settings, CStatusPopThread::MakeService makeService)
     : m_settings(settings), m_pIcons(std::make_shared<CIcons>(CSpriteBuilder::IconWidth)),
-      m_StatusPopThread(CAppConfigStore::GetInstance(), m_pIcons)
+      m_StatusPopThread(CAppConfigStore::GetInstance(), m_pIcons, std::move(makeService))
 {
+    m_StatusPopThread.NotifyOnRefusal(this, AccountRefusedEvent);
     m_Band.SetKeywordColors(settings.GetKeywordColors());
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
 }
@@ -83,6 +90,20 @@ void CController::Stop()
     m_StatusPopThread.Stop();
     m_Band.m_bStarted = false;
     emit PollingChanged(false);
+}
+
+bool CController::event(QEvent *event)
+{
+    if (event->type() != AccountRefusedEvent)
+        return QObject::event(event);
+    OnAccountRefused();
+    return true;
+}
+
+void CController::OnAccountRefused()
+{
+    Stop();
+    AddSystemTweet(LoadText(TextId::AccountRefused));
 }
 
 void CController::ApplySettings(CSettings::Changes changes)

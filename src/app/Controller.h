@@ -36,8 +36,10 @@ public:
     // Only an X11 window can be kept above the others and in place; a Wayland client cannot.
     static bool CanShowBandOn(const QString &platformName);
 
-    // The workers follow what settings announce as changed, for as long as this lives.
-    explicit CController(CSettings &settings);
+    // The workers follow what settings announce as changed, for as long as this lives. The poller
+    // asks the services makeService gives.
+    explicit CController(CSettings &settings,
+                         CStatusPopThread::MakeService makeService = Services::Make);
     // Stops every worker.
     ~CController() override;
 
@@ -72,7 +74,14 @@ public:
 signals:
     void PollingChanged(bool polling);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // The server no longer takes the account's token: polling stops and the band says the
+    // account must be authorized again.
+    void OnAccountRefused();
+
     // What a save or reload of the settings changed reaches the band's window, the band and the
     // poller.
     void ApplySettings(CSettings::Changes changes);

@@ -184,6 +184,14 @@ constexpr CText Table[] = {
       QT_TRANSLATE_NOOP("Corvane", "%1 がアプリケーションの登録を断りました (HTTP %2)。%3") },
     { TextId::RegistrationFailed,
       QT_TRANSLATE_NOOP("Corvane", "%1 にアプリケーションを登録できませんでした。") },
+    { TextId::ContentWarning, QT_TRANSLATE_NOOP("Corvane", "閲覧注意: %1") },
+    { TextId::ImagePlaceholder, QT_TRANSLATE_NOOP("Corvane", "[画像]") },
+    { TextId::VideoPlaceholder, QT_TRANSLATE_NOOP("Corvane", "[動画]") },
+    { TextId::AudioPlaceholder, QT_TRANSLATE_NOOP("Corvane", "[音声]") },
+    { TextId::AttachmentPlaceholder, QT_TRANSLATE_NOOP("Corvane", "[添付ファイル]") },
+    { TextId::AccountRefused,
+      QT_TRANSLATE_NOOP("Corvane", "サーバがアカウントの認証を受け付けなくなったため、取得を停止しま"
+                                   "した。「アカウントを認証する」でもう一度認証してください。") },
 };
 
 constexpr bool TableInOrder()

@@ -109,6 +109,14 @@ enum class TextId
     ServerNeedsConsumer,
     RegistrationRefused,
     RegistrationFailed,
+    // What the band shows for a Mastodon-API status without text of its own
+    ContentWarning,
+    ImagePlaceholder,
+    VideoPlaceholder,
+    AudioPlaceholder,
+    AttachmentPlaceholder,
+    // Polling stopped because the server refused the account
+    AccountRefused,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

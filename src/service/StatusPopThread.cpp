@@ -90,7 +90,7 @@ CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, std::shared_p
                        [makeService = std::move(makeService), icons = std::move(icons)](
                            CStopState &stop, const CAppConfigStore &current,
                            CSinceIds &sinceIds) {
-                           PollTimelines(stop, current, sinceIds, makeService, *icons);
+                           return PollTimelines(stop, current, sinceIds, makeService, *icons);
                        })
 {
 }
@@ -107,16 +107,22 @@ CStatusPopThread::~CStatusPopThread()
     Stop();
 }
 
+void CStatusPopThread::NotifyOnRefusal(QObject *target, unsigned int eventType)
+{
+    m_pNotifyWnd = target;
+    m_nNotifyMsg = eventType;
+}
+
 void CStatusPopThread::ResetSinceIds()
 {
     // A fresh set rather than clearing this one: a run left behind may still read it.
     m_pSinceIds = std::make_shared<CSinceIds>();
 }
 
-void CStatusPopThread::Poll()
+CStatusPopThread::CRoundEnd CStatusPopThread::Poll()
 {
     CStopState neverStopped;
-    m_fnRound(neverStopped, m_configs, *m_pSinceIds);
+    return m_fnRound(neverStopped, m_configs, *m_pSinceIds);
 }
 
 CWorkThread::Job CStatusPopThread::MakeJob()
@@ -134,16 +140,25 @@ CWorkThread::Job CStatusPopThread::MakeJob()
             // again.
             if (!first && (now - last) / 60 < 1)
                 continue;
-            round(stop, configs, *sinceIds);
+            if (now < sinceIds->m_nWaitUntil)
+                continue;
+            const CRoundEnd end = round(stop, configs, *sinceIds);
+            // Nothing more can be asked with this token: the run ends, and its completion tells
+            // the owner.
+            if (end.m_bUnauthorized)
+                return;
+            stop.Commit([&] { sinceIds->m_nWaitUntil = end.m_nWaitUntil; });
             first = false;
             last = now;
         }
     };
 }
 
-void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                                     CSinceIds &sinceIds, const MakeService &makeService,
-                                     CIcons &icons)
+CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
+                                                            const CAppConfigStore &configs,
+                                                            CSinceIds &sinceIds,
+                                                            const MakeService &makeService,
+                                                            CIcons &icons)
 {
     bool home;
     bool mention;
@@ -163,38 +178,61 @@ void CStatusPopThread::PollTimelines(CStopState &stop, const CAppConfigStore &co
     LogRound(*config, home, mention, listIds, !account.m_strToken.isEmpty());
     // Without a usable configuration a request would go to no server of the user's choosing.
     if (config->GetError() != CAppConfig::Error::None)
-        return;
+        return {};
     const std::unique_ptr<CService> service = makeService(*config, account);
-    if (home)
-        PollTimeline(stop, *service, { CTimeline::Kind::Home, {} }, sinceIds.m_strHome, icons);
+    // A pause or a refusal holds for the server, so the timelines after it are not asked.
+    const auto ends = [](const CRoundEnd &end) {
+        return end.m_nWaitUntil != 0 || end.m_bUnauthorized;
+    };
+    if (home) {
+        const CRoundEnd end = PollTimeline(stop, *service, { CTimeline::Kind::Home, {} },
+                                           sinceIds.m_strHome, icons);
+        if (ends(end))
+            return end;
+    }
     if (stop.IsSet())
-        return;
-    if (mention)
-        PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} }, sinceIds.m_strMention,
-                     icons);
+        return {};
+    if (mention) {
+        const CRoundEnd end = PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} },
+                                           sinceIds.m_strMention, icons);
+        if (ends(end))
+            return end;
+    }
     for (const QString &listId : listIds) {
         if (stop.IsSet())
-            return;
+            return {};
         QString since = sinceIds.m_mapLists.value(listId);
-        PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since, icons);
+        const CRoundEnd end
+            = PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since, icons);
         stop.Commit([&] { sinceIds.m_mapLists.insert(listId, since); });
+        if (ends(end))
+            return end;
     }
+    return {};
 }
 
-void CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
-                                    const CTimeline &timeline, QString &point, CIcons &icons)
+CStatusPopThread::CRoundEnd CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
+                                                           const CTimeline &timeline,
+                                                           QString &point, CIcons &icons)
 {
     const CNewPosts posts = service.FetchNewPosts(stop.Flag(), timeline, point);
     if (!posts.m_bAnswered) {
         qCDebug(lcPoll).noquote() << posts.m_strRequest << "no answer";
-        return;
+        return {};
     }
+    const CRoundEnd end { posts.m_nWaitUntil, posts.m_bUnauthorized };
+    if (end.m_bUnauthorized)
+        qCDebug(lcPoll).noquote() << posts.m_strRequest << "the account is refused";
+    if (end.m_nWaitUntil != 0)
+        qCDebug(lcPoll).noquote() << posts.m_strRequest << "the server asks for a pause until"
+                                  << end.m_nWaitUntil;
     // A large answer takes a while to read: a stopped run reads point no more.
     if (stop.IsSet())
-        return;
+        return end;
     const std::size_t queued = QueuePosts(stop, posts.m_posts, point, icons);
     if (!posts.m_strProblem.isEmpty())
         qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_strProblem;
     qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_posts.size() << "statuses read,"
                               << queued << "queued";
+    return end;
 }

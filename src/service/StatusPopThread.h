@@ -18,7 +18,9 @@ class CIcons;
 
 // The worker that feeds the display queue while polling is started: about once a minute it asks
 // each chosen timeline (home, mentions, the chosen lists, in that order) for the statuses newer
-// than the newest one it has queued.
+// than the newest one it has queued. A server that asks for a pause is asked nothing until it
+// ends; one that refuses the account's token ends the run by itself, and the run's completion
+// event (NotifyOnRefusal) tells the owner.
 class CStatusPopThread : public CWorkThread
 {
 public:
@@ -38,11 +40,22 @@ public:
         QString m_strMention;
         // List id -> point; an entry appears at a list's first poll and stays until reset.
         QMap<QString, QString> m_mapLists;
+        // Calendar seconds before which the server is asked nothing, as it asked; 0 for none.
+        // Kept across a stop and start: the server's limit does not end with the run.
+        std::int64_t m_nWaitUntil = 0;
+    };
+    // What an answer asks of the polling after it.
+    struct CRoundEnd
+    {
+        // Calendar seconds before which the server wants no request; 0 for no limit.
+        std::int64_t m_nWaitUntil = 0;
+        // The server no longer takes the account's token.
+        bool m_bUnauthorized = false;
     };
     // One round over the chosen timelines, on the poller thread; replaceable for the same reason.
     // It writes sinceIds only through stop.Commit.
-    using Round = std::function<void(CStopState &stop, const CAppConfigStore &configs,
-                                     CSinceIds &sinceIds)>;
+    using Round = std::function<CRoundEnd(CStopState &stop, const CAppConfigStore &configs,
+                                          CSinceIds &sinceIds)>;
 
     // configs outlives the poller, and any run Stop gave up on; each round takes its current
     // configuration and asks a service makeService gives for it. Each run holds icons too.
@@ -51,24 +64,30 @@ public:
     CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep, Round round);
     ~CStatusPopThread() override;
 
+    // A run whose account the server refuses posts an event of type eventType to target and
+    // ends; Stop removes such an event not yet handled. Only while stopped.
+    void NotifyOnRefusal(QObject *target, unsigned int eventType);
+
     // Forgets every since_id, so each timeline starts over with its latest statuses. A run that
     // Stop gave up on keeps the ones it had, and writes them no more.
     void ResetSinceIds();
 
-    // The round of the real poller: home, mentions, the chosen lists, in that order.
-    static void PollTimelines(CStopState &stop, const CAppConfigStore &configs,
-                              CSinceIds &sinceIds, const MakeService &makeService, CIcons &icons);
+    // The round of the real poller: home, mentions, the chosen lists, in that order. An answer
+    // that asks for a pause or refuses the account ends the round.
+    static CRoundEnd PollTimelines(CStopState &stop, const CAppConfigStore &configs,
+                                   CSinceIds &sinceIds, const MakeService &makeService,
+                                   CIcons &icons);
     // Asks service what timeline holds beyond point and queues it for the band, oldest first,
     // each post with its sender's icon from icons; point follows each post queued. An answer without new
     // posts leaves point alone. stop is the calling run's: once it is set, neither the queue nor
-    // point is written.
-    static void PollTimeline(CStopState &stop, CService &service, const CTimeline &timeline,
-                             QString &point, CIcons &icons);
+    // point is written. Gives what the answer asks of the polling after it.
+    static CRoundEnd PollTimeline(CStopState &stop, CService &service, const CTimeline &timeline,
+                                  QString &point, CIcons &icons);
 
 protected:
     Job MakeJob() override;
     // One round on the calling thread, with the since_ids of the next run; only while stopped.
-    void Poll();
+    CRoundEnd Poll();
     // Only while stopped.
     const CSinceIds &GetSinceIds() const { return *m_pSinceIds; }
 

@@ -4,14 +4,18 @@
 #include "display/Tweets.h"
 #include "QueuedTexts.h"
 #include "ScopedConfigHome.h"
+#include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace DialogTest;
 
@@ -181,6 +185,66 @@ TEST_F(ControllerTest, SystemLinesGoFirstWithTheProgramsPicture)
         EXPECT_FALSE(line->m_image.isNull());
     }
     EXPECT_EQ(CTweets::GetInstance().Pop(false), nullptr);
+}
+
+// A server that no longer takes the account's token.
+class CRefusingService : public CService
+{
+public:
+    CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
+    {
+        CNewPosts posts;
+        posts.m_bAnswered = true;
+        posts.m_bUnauthorized = true;
+        return posts;
+    }
+    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
+    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
+                                                          const QString &) override
+    {
+        return {};
+    }
+    std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
+                                                         const CAuthorizationStart &,
+                                                         const QString &, CodeArrival) override
+    {
+        return {};
+    }
+    bool ForgetAccount(const std::atomic<bool> &) override { return true; }
+};
+
+TEST_F(ControllerTest, ARefusedAccountStopsPollingAndSaysSo)
+{
+    CAppConfigStore &configs = CAppConfigStore::GetInstance();
+    const std::shared_ptr<const CAppConfig> previous = configs.Get();
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://127.0.0.1:9", "1", "key", "secret"));
+    configs.Set(config);
+    {
+        CSettings &settings = CSettings::GetInstance();
+        std::lock_guard guard(settings);
+        settings.SetTimelines({ true, false, {} });
+    }
+
+    CController controller(m_settings, [](const CAppConfig &, const CAccount &) {
+        return std::make_unique<CRefusingService>();
+    });
+    QList<bool> changed;
+    QObject::connect(&controller, &CController::PollingChanged,
+                     [&changed](bool polling) { changed << polling; });
+    controller.Start();
+    for (int i = 0; i < 10'000 && controller.GetStatusPopThread().IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCoreApplication::sendPostedEvents(&controller);
+    configs.Set(*previous);
+
+    EXPECT_FALSE(controller.IsPolling());
+    EXPECT_FALSE(controller.GetBand().m_bStarted);
+    EXPECT_EQ(changed, QList<bool>({ true, false }));
+    EXPECT_EQ(DrainQueue(),
+              QStringList { QStringLiteral("system:サーバがアカウントの認証を受け付けなくなったため、"
+                                           "取得を停止しました。「アカウントを認証する」でもう一度"
+                                           "認証してください。") });
 }
 
 } // namespace

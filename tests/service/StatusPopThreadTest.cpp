@@ -6,7 +6,11 @@
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QList>
 #include <QMap>
+#include <QObject>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,8 @@ public:
     std::int64_t Seconds() const { return m_nWallMs / 1000; }
     std::int64_t Elapsed() const { return m_nElapsedMs; }
     bool Ended() const { return m_nElapsedMs >= m_nEndMs; }
+    // Lets time run on to endMs of sleeping.
+    void RunUntil(std::int64_t endMs) { m_nEndMs = endMs; }
 
     void Sleep(std::chrono::milliseconds duration)
     {
@@ -55,7 +61,7 @@ public:
 private:
     std::atomic<std::int64_t> m_nWallMs;
     std::atomic<std::int64_t> m_nElapsedMs { 0 };
-    const std::int64_t m_nEndMs;
+    std::atomic<std::int64_t> m_nEndMs;
     const std::int64_t m_nSetBackAtMs;
     const std::int64_t m_nSetBackByMs;
 };
@@ -72,11 +78,13 @@ void PrintTo(const PollMoment &moment, std::ostream *out)
     *out << "{" << moment.elapsedMs << " ms, " << moment.clockSeconds << " s}";
 }
 
-// When each poll started, as the rounds write it on the poller thread.
+// When each poll started, as the rounds write it on the poller thread, and what each round
+// ends with (none given: nothing).
 struct CMoments
 {
     std::mutex lock;
     std::vector<PollMoment> moments;
+    std::vector<CStatusPopThread::CRoundEnd> ends;
 };
 
 // Records when each poll starts instead of asking the service.
@@ -91,6 +99,8 @@ public:
             [&time, moments](CStopState &, const CAppConfigStore &, CSinceIds &) {
                 std::lock_guard guard(moments->lock);
                 moments->moments.push_back({ time.Elapsed(), time.Seconds() });
+                const std::size_t round = moments->moments.size() - 1;
+                return round < moments->ends.size() ? moments->ends[round] : CRoundEnd {};
             }),
           m_pMoments(std::move(moments))
     {
@@ -119,6 +129,7 @@ TEST(StatusPopThreadRhythmTest, Table)
         std::int64_t setBackByMs;
         std::int64_t endMs;
         std::vector<PollMoment> expected;
+        std::vector<CStatusPopThread::CRoundEnd> ends = {};
     } cases[] = {
         // The clock starts half a second into second 1000: the first poll after the first
         // 100 ms sleep, the next ones at the first check once the whole seconds moved by 60.
@@ -127,10 +138,18 @@ TEST(StatusPopThreadRhythmTest, Table)
         // Ten seconds after the first poll the clock goes back 600 s: no poll until it has
         // passed the time of that poll by 60 s again.
         { "a clock set back", 10'000, 600'000, 700'000, { { 100, 1000 }, { 659'500, 1060 } } },
+        // The server asks for a pause until second 1300: nothing is asked before, then the
+        // minute's rhythm goes on from there.
+        { "a pause the server asked for", -1, 0, 400'000,
+          { { 100, 1000 }, { 299'500, 1300 }, { 359'500, 1360 } }, { { 1300, false } } },
+        { "a pause already over", -1, 0, 150'000,
+          { { 100, 1000 }, { 59'500, 1060 }, { 119'500, 1120 } }, { { 999, false } } },
     };
     for (const auto &c : cases) {
         CFakeTime time(1'000'500, c.endMs, c.setBackAtMs, c.setBackByMs);
-        CRecordingPoller poller(time);
+        auto moments = std::make_shared<CMoments>();
+        moments->ends = c.ends;
+        CRecordingPoller poller(time, moments);
         poller.Start();
         for (int i = 0; i < 10'000 && !time.Ended(); ++i)
             std::this_thread::sleep_for(1ms);
@@ -160,6 +179,58 @@ TEST(StatusPopThreadRhythmTest, StopsWhileWaitingAndStartsAgain)
     EXPECT_EQ(poller.Moments().size(), polls + 1);
 }
 
+// The pause outlives the run that was told of it: a new start asks nothing before it ends.
+TEST(StatusPopThreadRhythmTest, APauseHoldsAcrossAStopAndStart)
+{
+    CFakeTime time(1'000'500, 100'000, -1, 0);
+    auto moments = std::make_shared<CMoments>();
+    moments->ends = { { 1300, false } };
+    CRecordingPoller poller(time, moments);
+    poller.Start();
+    for (int i = 0; i < 10'000 && !time.Ended(); ++i)
+        std::this_thread::sleep_for(1ms);
+    poller.Stop();
+
+    time.RunUntil(400'000);
+    poller.Start();
+    for (int i = 0; i < 10'000 && !time.Ended(); ++i)
+        std::this_thread::sleep_for(1ms);
+    poller.Stop();
+    EXPECT_EQ(poller.Moments(),
+              std::vector<PollMoment>({ { 100, 1000 }, { 299'500, 1300 }, { 359'500, 1360 } }));
+}
+
+// A server that refuses the account ends the run after that round, and the run's end reaches
+// its owner as an event.
+TEST(StatusPopThreadRhythmTest, ARefusedAccountEndsTheRunAndTellsTheOwner)
+{
+    class CReceiver : public QObject
+    {
+    public:
+        bool event(QEvent *event) override
+        {
+            m_types << event->type();
+            return true;
+        }
+        QList<int> m_types;
+    } receiver;
+    const auto refused = static_cast<unsigned int>(QEvent::registerEventType());
+
+    CFakeTime time(1'000'500, 300'000, -1, 0);
+    auto moments = std::make_shared<CMoments>();
+    moments->ends = { { 0, false }, { 0, true } };
+    CRecordingPoller poller(time, moments);
+    poller.NotifyOnRefusal(&receiver, refused);
+    poller.Start();
+    for (int i = 0; i < 10'000 && poller.IsRunning(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(poller.IsRunning());
+    EXPECT_EQ(poller.Moments(), std::vector<PollMoment>({ { 100, 1000 }, { 59'500, 1060 } }));
+    QCoreApplication::sendPostedEvents(&receiver);
+    EXPECT_EQ(receiver.m_types, QList<int> { static_cast<int>(refused) });
+    poller.Stop();
+}
+
 // A server for the poller's rounds: each timeline holds posts, and a question is answered with
 // the posts after the point asked with. Its points are not its ids, so only a poller that carries
 // the points it is given asks the right question.
@@ -173,6 +244,13 @@ public:
         std::lock_guard guard(m_lock);
         const int id = ++m_nLastId;
         m_timelines[timeline].push_back({ QString::number(id), text, false, {}, {}, {}, Point(id) });
+    }
+
+    // Every answer about timeline asks for a pause until waitUntil, or refuses the account.
+    void Limit(const QString &timeline, std::int64_t waitUntil, bool unauthorized)
+    {
+        std::lock_guard guard(m_lock);
+        m_limits[timeline] = { waitUntil, unauthorized };
     }
 
     // A question about timeline waits, once, until the asking run is stopped.
@@ -202,6 +280,9 @@ public:
         auto after = posts.begin();
         while (!point.isEmpty() && after != posts.end() && (after++)->m_strPoint != point) { }
         answer.m_posts.assign(after, posts.end());
+        const CStatusPopThread::CRoundEnd limit = m_limits.value(timeline);
+        answer.m_nWaitUntil = limit.m_nWaitUntil;
+        answer.m_bUnauthorized = limit.m_bUnauthorized;
         return answer;
     }
 
@@ -217,6 +298,7 @@ private:
     QMap<QString, std::vector<CPost>> m_timelines;
     QStringList m_asked;
     QString m_strHeld;
+    QMap<QString, CStatusPopThread::CRoundEnd> m_limits;
 };
 
 class CTimelineService : public CService
@@ -352,6 +434,41 @@ TEST_F(StatusPopThreadSeamTest, RoundsAskEachTimelineInOrderSinceItsOwnPoint)
         EXPECT_EQ(account.m_strName, QStringLiteral("name"));
         EXPECT_EQ(account.m_strToken, QStringLiteral("token"));
         EXPECT_EQ(account.m_strTokenSecret, QStringLiteral("token-secret"));
+    }
+}
+
+// A pause or a refusal holds for the whole server: the timelines after the answer that asked for
+// it are not asked, and the round gives it to the rhythm.
+TEST_F(StatusPopThreadSeamTest, APauseOrARefusalEndsTheRound)
+{
+    const struct
+    {
+        const char *name;
+        const char *timeline;
+        std::int64_t waitUntil;
+        bool unauthorized;
+        QStringList asked;
+    } cases[] = {
+        { "home refuses the account", "home", 0, true, { "home since " } },
+        { "mentions ask for a pause", "mentions", 5000, false,
+          { "home since ", "mentions since " } },
+        { "the first list asks for a pause", "list L1", 7000, false,
+          { "home since ", "mentions since ", "list L1 since " } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto server = std::make_shared<CTimelineServer>();
+        server->Add(QStringLiteral("home"), QStringLiteral("home"));
+        server->Limit(QLatin1String(c.timeline), c.waitUntil, c.unauthorized);
+        CSeamPoller poller(m_configs, m_pIcons,
+                           [server](const CAppConfig &, const CAccount &) {
+                               return std::make_unique<CTimelineService>(server);
+                           });
+        const CStatusPopThread::CRoundEnd end = poller.Poll();
+        EXPECT_EQ(end.m_nWaitUntil, c.waitUntil);
+        EXPECT_EQ(end.m_bUnauthorized, c.unauthorized);
+        EXPECT_EQ(server->TakeAsked(), c.asked);
+        DrainTexts();
     }
 }
 

@@ -252,8 +252,9 @@ TEST(AppConfigAddressTest, AddressesAreTakenAsPeopleTypeThem)
         // The configuration takes a typed address by the same rules.
         CAppConfig config;
         EXPECT_EQ(config.Assign(c.typed, "", "k", "s", CAppConfig::KindMastodon), *c.root != 0);
-        if (*c.root != 0)
+        if (*c.root != 0) {
             EXPECT_EQ(config.GetApiBase(), c.root);
+        }
     }
 }
 

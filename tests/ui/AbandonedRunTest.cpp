@@ -113,6 +113,7 @@ qint64 PollRound(const std::shared_ptr<CProbe> &probe)
         const bool committed = stop.Commit([&] { sinceIds.m_strHome = QStringLiteral("2"); });
         probe->committedLate = committed || !sinceIds.m_strHome.isEmpty();
         probe->finished = true;
+        return CStatusPopThread::CRoundEnd {};
     });
 }
 
@@ -128,6 +129,7 @@ qint64 IconDecode(const std::shared_ptr<CProbe> &probe)
                                            QStringLiteral("http://127.0.0.1:1/a.png"), &stop);
         probe->committedLate = !icon.isNull() || icons->GetCount() != 0;
         probe->finished = true;
+        return CStatusPopThread::CRoundEnd {};
     });
     // As the program does at its end, with the left run still going.
     icons->Clear();

@@ -5,6 +5,7 @@
 #include "service/HttpClient.h"
 #include "service/mastodon/Json.h"
 #include "service/mastodon/OAuth2.h"
+#include "service/mastodon/Timelines.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -15,14 +16,14 @@ CMastodonService::CMastodonService(const CAppConfig &config, const CAccount &acc
 }
 
 CNewPosts CMastodonService::FetchNewPosts(
-    const std::atomic<bool> &, const CTimeline &, const QString &)
+    const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point)
 {
-    return {};
+    return FetchTimeline(stop, m_config.GetApiBase(), m_strToken, timeline, point);
 }
 
-std::optional<CListItems> CMastodonService::FetchLists(const std::atomic<bool> &)
+std::optional<CListItems> CMastodonService::FetchLists(const std::atomic<bool> &stop)
 {
-    return std::nullopt;
+    return FetchListItems(stop, m_config.GetApiBase(), m_strToken);
 }
 
 namespace {

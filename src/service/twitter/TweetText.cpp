@@ -2,8 +2,10 @@
 #include "service/twitter/TweetText.h"
 
 #include "platform/IntegerReader.h"
+#include "service/PostText.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -20,21 +22,6 @@ std::int64_t ReferenceValue(QStringView body)
     return ReadInteger(body, 10, isSpace, ReferenceCeiling).m_nValue;
 }
 
-void AppendReference(QString &result, std::int64_t value)
-{
-    // 0, surrogate halves and values beyond Unicode are not characters: dropped, so they can
-    // neither end the text early nor leave a broken surrogate behind.
-    if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return;
-    const auto codePoint = static_cast<char32_t>(value);
-    if (QChar::requiresSurrogates(codePoint)) {
-        result += QChar(QChar::highSurrogate(codePoint));
-        result += QChar(QChar::lowSurrogate(codePoint));
-    } else {
-        result += QChar(static_cast<char16_t>(codePoint));
-    }
-}
-
 } // namespace
 
 QString DecodeTweetText(const QString &text)
@@ -48,7 +35,7 @@ QString DecodeTweetText(const QString &text)
             if (end < 0)
                 end = text.size();
             const QStringView body = QStringView(text).mid(bodyStart, end - bodyStart);
-            AppendReference(result, ReferenceValue(body));
+            AppendCodePoint(result, ReferenceValue(body));
             i = end + 1;
             continue;
         }
@@ -56,10 +43,7 @@ QString DecodeTweetText(const QString &text)
         ++i;
     }
 
-    if (const qsizetype zero = result.indexOf(QChar(0)); zero >= 0)
-        result.truncate(zero);
-    result.remove(u'\r');
-    result.remove(u'\n');
+    result = FlattenPostText(std::move(result));
     result.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     result.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     result.replace(QStringLiteral("&amp;"), QStringLiteral("&"));

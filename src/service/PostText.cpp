@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "service/PostText.h"
+
+void AppendCodePoint(QString &text, std::int64_t value)
+{
+    if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return;
+    const auto codePoint = static_cast<char32_t>(value);
+    if (QChar::requiresSurrogates(codePoint)) {
+        text += QChar(QChar::highSurrogate(codePoint));
+        text += QChar(QChar::lowSurrogate(codePoint));
+    } else {
+        text += QChar(static_cast<char16_t>(codePoint));
+    }
+}
+
+QString FlattenPostText(QString text)
+{
+    if (const qsizetype zero = text.indexOf(QChar(0)); zero >= 0)
+        text.truncate(zero);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}

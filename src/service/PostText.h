@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// What every kind of server's status text goes through on its way to the band.
+
+// Appends the character of a numeric reference. 0, surrogate halves and values beyond Unicode are
+// no characters: they are dropped, so they can neither end the text early nor leave a broken
+// surrogate behind.
+void AppendCodePoint(QString &text, std::int64_t value);
+
+// The band draws one line: the text up to its first NUL, with every line break removed (not
+// replaced by a space).
+QString FlattenPostText(QString text);
