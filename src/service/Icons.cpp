@@ -57,7 +57,7 @@ QImage CIcons::Decode(const QByteArray &data, int side)
     // Only the formats avatars come in: every other decoder Qt has (SVG, say) is more to attack
     // and may cost far more to draw than a small picture is worth.
     const QByteArray format = QImageReader::imageFormat(&buffer);
-    if (format != "png" && format != "jpeg" && format != "gif")
+    if (format != "png" && format != "jpeg" && format != "gif" && format != "webp")
         return QImage();
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);

@@ -47,6 +47,8 @@ TEST(IconsDecodeTest, OnlyAvatarFormatsOfBoundedSizeAreDecoded)
         { "PNG of another size", Encode(Filled(400, 300, QImage::Format_RGB32, red), "PNG"), red },
         { "JPEG", Encode(plain, "JPEG"), red },
         { "GIF", ReadFixture("icon-red.gif"), QColor(255, 0, 0) },
+        // Many servers keep avatars as WebP whatever the address says.
+        { "WebP", Encode(plain, "WEBP"), red },
         // Formats Qt would decode that no avatar comes in.
         { "SVG", ReadFixture("icon.svg"), QColor() },
         { "BMP", Encode(plain, "BMP"), QColor() },
