@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 
 #include "DialogTest.h"
+#include "SilentService.h"
 
 #include <QDesktopServices>
 
@@ -108,19 +109,13 @@ TEST_F(AuthorizationTest, UnreachableServiceEndsQuietly)
 namespace {
 
 // A server that wants its own state back with the code: the state is opaque to the flow.
-class CStateService : public CService
+class CStateService : public CSilentService
 {
 public:
     explicit CStateService(std::shared_ptr<QStringList> finished) : m_pFinished(std::move(finished))
     {
     }
 
-    CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
-    bool ForgetAccount(const std::atomic<bool> &) override { return true; }
     // A server that shows a PIN: the redirect offered is not used.
     std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
                                                           const QString &) override
@@ -197,7 +192,7 @@ struct CRedirectLog
 };
 
 // A server that sends the code back to the redirect it is offered.
-class CRedirectService : public CService
+class CRedirectService : public CSilentService
 {
 public:
     CRedirectService(std::shared_ptr<CRedirectLog> log, const CAccount &account)
@@ -205,11 +200,6 @@ public:
     {
     }
 
-    CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
-    {
-        return {};
-    }
-    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
     bool ForgetAccount(const std::atomic<bool> &) override
     {
         m_pLog->m_revoked.append(m_account.m_strToken);

@@ -3,6 +3,7 @@
 #include "DialogTest.h"
 #include "display/Tweets.h"
 #include "QueuedTexts.h"
+#include "SilentService.h"
 #include "ScopedConfigHome.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -188,7 +189,7 @@ TEST_F(ControllerTest, SystemLinesGoFirstWithTheProgramsPicture)
 }
 
 // A server that no longer takes the account's token.
-class CRefusingService : public CService
+class CRefusingService : public CSilentService
 {
 public:
     CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
@@ -198,19 +199,6 @@ public:
         posts.m_bUnauthorized = true;
         return posts;
     }
-    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
-    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
-                                                          const QString &) override
-    {
-        return {};
-    }
-    std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
-                                                         const CAuthorizationStart &,
-                                                         const QString &, CodeArrival) override
-    {
-        return {};
-    }
-    bool ForgetAccount(const std::atomic<bool> &) override { return true; }
 };
 
 TEST_F(ControllerTest, ARefusedAccountStopsPollingAndSaysSo)

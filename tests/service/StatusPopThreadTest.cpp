@@ -4,6 +4,7 @@
 #include "service/Icons.h"
 #include "service/StatusPopThread.h"
 #include "settings/AppConfigStore.h"
+#include "SilentService.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>
@@ -301,7 +302,7 @@ private:
     QMap<QString, CStatusPopThread::CRoundEnd> m_limits;
 };
 
-class CTimelineService : public CService
+class CTimelineService : public CSilentService
 {
 public:
     explicit CTimelineService(std::shared_ptr<CTimelineServer> server) : m_pServer(std::move(server))
@@ -314,19 +315,6 @@ public:
         const QString names[] = { QStringLiteral("home"), QStringLiteral("mentions"),
                                   QStringLiteral("list ") + timeline.m_strListId };
         return m_pServer->Answer(stop, names[static_cast<int>(timeline.m_nKind)], point);
-    }
-    std::optional<CListItems> FetchLists(const std::atomic<bool> &) override { return {}; }
-    bool ForgetAccount(const std::atomic<bool> &) override { return true; }
-    std::optional<CAuthorizationStart> BeginAuthorization(const std::atomic<bool> &,
-                                                          const QString &) override
-    {
-        return {};
-    }
-    std::optional<CAuthorizationEnd> FinishAuthorization(const std::atomic<bool> &,
-                                                         const CAuthorizationStart &,
-                                                         const QString &, CodeArrival) override
-    {
-        return {};
     }
 
 private:
