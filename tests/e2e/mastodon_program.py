@@ -10,21 +10,18 @@ a content warning and a mention reach the band, Stop and Start go on from the si
 with --start polls by itself, and forgetting the account revokes its token on the server.
 """
 
-import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import urllib.error
 import urllib.parse
 import urllib.request
 
 from desktop import (Failure, activate, caption_of, check, find_window, key, private_environment,
                      run, wait_for)
-from whole_program import Image, Simulator, account_name_pixels, band_icon
+from whole_program import Image, Simulator, account_name_pixels, band_icon, end_run
 
 HOME = "/api/v1/timelines/home"
 SERVER_DIALOG = "サーバの設定"
@@ -280,22 +277,7 @@ def main(executable, apisim):
         Image().save(os.path.join(workdir, "failure.png"))
         return 1
     finally:
-        if program is not None and program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-        sim.stop()
-        if failed:
-            print("kept for inspection:", workdir)
-            for name in ("corvane.log", "apisim.log"):
-                path = os.path.join(workdir, name)
-                if os.path.exists(path):
-                    print("--", name)
-                    print(open(path, errors="replace").read()[-3000:])
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+        end_run(program, sim, workdir, failed)
 
 
 if __name__ == "__main__":

@@ -278,6 +278,27 @@ def display_server_dies(exe, caption, env, workdir, sim):
             program.wait()
 
 
+def end_run(program, sim, workdir, failed):
+    """Ends the program and the simulator of a run; a failed run's folder stays, and the end of
+    its logs is shown."""
+    if program is not None and program.poll() is None:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+    sim.stop()
+    if failed:
+        print("kept for inspection:", workdir)
+        for name in ("corvane.log", "apisim.log"):
+            path = os.path.join(workdir, name)
+            if os.path.exists(path):
+                print("--", name)
+                print(open(path, errors="replace").read()[-3000:])
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
 def main(executable, apisim, flavour="twitter"):
     workdir = tempfile.mkdtemp(prefix="corvane-e2e-")
     # Installed somewhere: the executable's folder holds nothing of the program's, and a folder
@@ -431,22 +452,7 @@ def main(executable, apisim, flavour="twitter"):
         Image().save(os.path.join(workdir, "failure.png"))
         return 1
     finally:
-        if program is not None and program.poll() is None:
-            program.send_signal(signal.SIGTERM)
-            try:
-                program.wait(10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-        sim.stop()
-        if failed:
-            print("kept for inspection:", workdir)
-            for name in ("corvane.log", "apisim.log"):
-                path = os.path.join(workdir, name)
-                if os.path.exists(path):
-                    print("--", name)
-                    print(open(path, errors="replace").read()[-3000:])
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+        end_run(program, sim, workdir, failed)
 
 
 if __name__ == "__main__":
