@@ -1,7 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "service/mastodon/Json.h"
 
-#include <QJsonObject>
+CHttpRequest JsonPost(const QString &url, const QJsonObject &body)
+{
+    CHttpRequest request(url);
+    request.m_strMethod = "POST";
+    request.m_headers.push_back("Content-Type: application/json");
+    request.m_strBody = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+    return request;
+}
+
+CHttpRequest BearerGet(const QString &url, const std::string &token)
+{
+    CHttpRequest request(url);
+    request.m_headers = { "Authorization: Bearer " + token, "Accept: application/json" };
+    return request;
+}
 
 std::optional<QJsonDocument> ParseJson(std::string_view body)
 {

@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "service/HttpClient.h"
+
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+// A POST of body as JSON: at least one small server misreads a form-encoded body.
+CHttpRequest JsonPost(const QString &url, const QJsonObject &body);
+
+// A GET on the account's behalf.
+CHttpRequest BearerGet(const QString &url, const std::string &token);
 
 // The answer as a JSON document; nothing when it is no JSON.
 std::optional<QJsonDocument> ParseJson(std::string_view body);

@@ -86,7 +86,7 @@ std::optional<CAuthorizationEnd> CMastodonService::FinishAuthorization(
         { QStringLiteral("scope"), QStringLiteral("read") },
     };
     const CHttpResponse answer
-        = SendRequest(OAuth2::JsonPost(apiBase + QStringLiteral("/oauth/token"), request), &stop);
+        = SendRequest(JsonPost(apiBase + QStringLiteral("/oauth/token"), request), &stop);
     if (!answer.m_bArrived)
         return std::nullopt;
     const std::optional<QJsonDocument> document = ParseJson(answer.m_strBody);
@@ -98,9 +98,10 @@ std::optional<CAuthorizationEnd> CMastodonService::FinishAuthorization(
         return CAuthorizationEnd { {}, OAuth2::Refusal(answer.m_strBody) };
     }
 
-    CHttpRequest verify(apiBase + QStringLiteral("/api/v1/accounts/verify_credentials"));
-    verify.m_headers.push_back("Authorization: Bearer " + token.toStdString());
-    const CHttpResponse account = SendRequest(verify, &stop);
+    const CHttpResponse account = SendRequest(
+        BearerGet(apiBase + QStringLiteral("/api/v1/accounts/verify_credentials"),
+                  token.toStdString()),
+        &stop);
     QString name;
     // As with API v1, the token stands without a name; the account page was only not read.
     if (IsSuccess(account)) {
@@ -120,7 +121,7 @@ bool CMastodonService::ForgetAccount(const std::atomic<bool> &stop)
         { QStringLiteral("token"), QString::fromStdString(m_strToken) },
     };
     const CHttpResponse answer = SendRequest(
-        OAuth2::JsonPost(QString::fromStdString(m_config.GetApiBase()) + "/oauth/revoke", request),
+        JsonPost(QString::fromStdString(m_config.GetApiBase()) + "/oauth/revoke", request),
         &stop);
     if (!IsSuccess(answer))
         qCDebug(lcMastodonAuth).noquote()

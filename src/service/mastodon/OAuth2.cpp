@@ -62,15 +62,6 @@ QString AuthorizeUrl(const QString &apiBase, const QString &clientId, const QStr
     return QString::fromLatin1(url);
 }
 
-CHttpRequest JsonPost(const QString &url, const QJsonObject &body)
-{
-    CHttpRequest request(url);
-    request.m_strMethod = "POST";
-    request.m_headers.push_back("Content-Type: application/json");
-    request.m_strBody = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    return request;
-}
-
 std::string Refusal(const std::string &body)
 {
     const QString error = JsonError(body);

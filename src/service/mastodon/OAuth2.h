@@ -25,8 +25,6 @@ QString Challenge(const QString &verifier);
 QString AuthorizeUrl(const QString &apiBase, const QString &clientId, const QString &redirectUri,
                      const QString &state, const QString &challenge);
 
-// A POST of body as JSON: every Mastodon-API server reads it, and some misread a form.
-CHttpRequest JsonPost(const QString &url, const QJsonObject &body);
 
 // The server's reason from a refusing answer, for the user: its JSON error when it gave one, else
 // the answer as it came.

@@ -8,11 +8,7 @@
 
 CClientRegistration RegisterApp(const std::atomic<bool> &stop, const std::string &root)
 {
-    CHttpRequest request(QString::fromStdString(root + "/api/v1/apps"));
-    request.m_strMethod = "POST";
-    // JSON: at least one small server misreads a form-encoded body.
-    request.m_headers.push_back("Content-Type: application/json");
-    QJsonObject body {
+    const QJsonObject body {
         { QStringLiteral("client_name"), QStringLiteral("Corvane") },
         // One string, a line each: every version of the server takes that form.
         { QStringLiteral("redirect_uris"),
@@ -20,8 +16,8 @@ CClientRegistration RegisterApp(const std::atomic<bool> &stop, const std::string
         { QStringLiteral("scopes"), QStringLiteral("read") },
         { QStringLiteral("website"), QStringLiteral(CORVANE_HOMEPAGE) },
     };
-    request.m_strBody = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    const CHttpResponse response = SendRequest(request, &stop);
+    const CHttpResponse response
+        = SendRequest(JsonPost(QString::fromStdString(root + "/api/v1/apps"), body), &stop);
 
     CClientRegistration registration;
     if (!response.m_bArrived)

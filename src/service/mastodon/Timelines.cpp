@@ -65,8 +65,7 @@ CNewPosts FetchTimeline(const std::atomic<bool> &stop, const std::string &apiBas
         query += "&types%5B%5D=mention";
     if (!point.isEmpty())
         query += "&since_id=" + Encode(point);
-    CHttpRequest request(QString::fromStdString(apiBase + path + query));
-    request.m_headers = { "Authorization: Bearer " + token, "Accept: application/json" };
+    CHttpRequest request = BearerGet(QString::fromStdString(apiBase + path + query), token);
     request.m_nMaxBytes = MaxJsonTimelineBytes;
 
     CNewPosts posts;
@@ -99,8 +98,7 @@ CNewPosts FetchTimeline(const std::atomic<bool> &stop, const std::string &apiBas
 std::optional<CListItems> FetchListItems(const std::atomic<bool> &stop, const std::string &apiBase,
                                          const std::string &token)
 {
-    CHttpRequest request(QString::fromStdString(apiBase + "/api/v1/lists"));
-    request.m_headers = { "Authorization: Bearer " + token, "Accept: application/json" };
+    CHttpRequest request = BearerGet(QString::fromStdString(apiBase + "/api/v1/lists"), token);
     request.m_nMaxBytes = MaxJsonListsBytes;
     const CHttpResponse response = SendRequest(request, &stop);
     if (!response.m_bArrived || response.m_nStatus != 200)
