@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reads a 40-status home answer of a Mastodon-API server, as the poller reads each one: JSON to
 // the band's posts, HTML to text.
+#include "Rounds.h"
 #include "service/mastodon/PostReader.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,24 +93,6 @@ std::string MakeHomeAnswer(int statuses)
     return json + "]";
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Answers per second over one round of about the given duration.
-template <typename Parse>
-double MeasureRound(Parse parse, double seconds)
-{
-    int done = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-        for (int i = 0; i < 10; ++i)
-            parse();
-        done += 10;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < seconds);
-    return done / elapsed;
-}
-
 } // namespace
 
 int main()
@@ -128,7 +109,6 @@ int main()
     std::vector<double> rounds;
     for (int round = 0; round < 7; ++round)
         rounds.push_back(MeasureRound(parse, 0.3));
-    std::sort(rounds.begin(), rounds.end());
-    std::printf("mastodon_parse_statuses_per_s: %.0f statuses/s\n", rounds[3] * Statuses);
+    std::printf("mastodon_parse_statuses_per_s: %.0f statuses/s\n", Median(rounds) * Statuses);
     return sink == 0 ? 1 : 0;
 }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Parses the same 200-status timeline with the reader and with pugixml, in one run, so the
 // ratio between them is taken on one machine at one time.
+#include "Rounds.h"
 #include "service/twitter/XmlParser.h"
 
 #include <QString>
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -112,30 +111,6 @@ std::string MakeTimeline(int statuses)
     }
     xml += "</statuses>\n";
     return xml;
-}
-
-using Clock = std::chrono::steady_clock;
-
-// Documents per second over one round of about the given duration.
-template<typename Parse>
-double MeasureRound(Parse parse, double seconds)
-{
-    int done = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-        for (int i = 0; i < 10; ++i)
-            parse();
-        done += 10;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < seconds);
-    return done / elapsed;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/mastodon/HtmlText.h"
 #include "service/mastodon/PostReader.h"
+#include "Surrogates.h"
 
 #include <QString>
 
@@ -8,21 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-namespace {
-
-bool HasBrokenSurrogate(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // The input is read twice: as a status's HTML, and as a whole answer of statuses.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
