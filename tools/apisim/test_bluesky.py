@@ -8,7 +8,7 @@ import time
 import unittest
 from urllib.parse import urlencode
 
-from simtest import SimTestCase, simulator
+from simtest import Sim, SimTestCase, simulator
 
 
 class BlueskyTestCase(SimTestCase):
@@ -103,7 +103,7 @@ class IdentityTest(BlueskyTestCase):
             ("the handle", handle, 200, None),
             ("another case", handle.upper(), 200, None),
             ("a leading @", "@" + handle, 400, "InvalidRequest"),
-            ("no such handle", "nobody." + handle, 400, "InvalidRequest"),
+            ("no such handle", "nobody." + handle, 400, "HandleNotFound"),
             ("one label", "alice", 400, "InvalidRequest"),
         ]
         for name, given, status, error in cases:
@@ -289,6 +289,29 @@ class FeedTest(BlueskyTestCase):
                 self.assertTrue(profile["avatar"].endswith("@jpeg"))
                 status, headers, data = self.sim.get(profile["avatar"])
                 self.assertEqual((200, magic), (status, data[:4]))
+
+
+class DemoTest(unittest.TestCase):
+    def test_demo_posts_of_every_kind_reach_the_following_feed(self):
+        sim = Sim("--exit-after", "60", "--flavour", "bluesky", "--demo", "--demo-interval",
+                  "0.05", "--seed", "7")
+        try:
+            while len([line for line in sim.lines if line.startswith("demo: ")]) < 40:
+                time.sleep(0.05)
+            info = sim.control("GET", "/_sim/info")[1]
+            _, _, data = sim.request("POST", "/xrpc/com.atproto.server.createSession",
+                                     body={"identifier": info["handle"],
+                                           "password": info["app_password"]})
+            auth = {"Authorization": "Bearer " + json.loads(data)["accessJwt"]}
+            status, _, data = sim.request("GET", "/xrpc/app.bsky.feed.getTimeline?limit=40",
+                                          headers=auth)
+        finally:
+            sim.stop()
+        self.assertEqual(200, status, data)
+        feed = json.loads(data)["feed"]
+        kinds = {"repost" if "reason" in item else "reply" if "reply" in item else
+                 "image" if "embed" in item["post"] else "text" for item in feed}
+        self.assertEqual({"repost", "reply", "image", "text"}, kinds)
 
 
 if __name__ == "__main__":

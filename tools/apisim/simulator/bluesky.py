@@ -91,6 +91,7 @@ class BlueskyFlavour:
         self.store = store
         self.key = secrets.token_bytes(32)
         store.reset_hooks.append(self.lay_start_state)
+        store.demo_variant = self.demo_variant
         self.lay_start_state()
 
     def api_base(self):
@@ -144,6 +145,29 @@ class BlueskyFlavour:
                                  ("reblog", "yuki_m")):
                 store.notify(kind, users[screen], None if kind == "follow" else old,
                              newest + 8)
+
+    def demo_variant(self, user):
+        """Now and then a repost of an older post, a picture with its alt text, or a reply to
+        the account."""
+        store = self.store
+        with store.lock:
+            older = [x for x in store.statuses if "home" in x["timelines"] and "reblog" not in x
+                     and not x.get("deleted") and x["user"] is not user]
+            own = [x for x in store.statuses if x["user"] is self.account()]
+            choice = store.random.choice(("repost", "image", "reply"))
+            if choice == "repost" and older:
+                status = store.new_status(user, "", False,
+                                          extra={"reblog": store.random.choice(older)})
+                store.place(status, {"home"})
+            elif choice == "reply" and own:
+                status = store.new_status(user, "@%s 返信です" % handle_of(self.account()),
+                                          False, extra={"reply_to": own[-1]["id"]})
+                store.place(status, {"home", "mentions"})
+            else:
+                status = store.new_status(user, "", False, extra={"media": [
+                    {"type": "image", "description": "夕焼けの空 / a sunset sky"}]})
+                store.place(status, store.natural_timelines(user, ""))
+        return status
 
     # ---- tokens ------------------------------------------------------------------------------
 
@@ -293,7 +317,7 @@ class BlueskyFlavour:
         values = params.get(name)
         if not values:
             if required:
-                raise invalid('Error: Params must have the property "%s"' % name)
+                raise invalid('Params must have the property "%s"' % name)
             return None
         return values[0]
 
@@ -302,9 +326,10 @@ class BlueskyFlavour:
         if text is None:
             return 50
         if not text.lstrip("-").isdigit() or not 1 <= int(text) <= 100:
-            raise invalid("Error: limit must be %s" % (
-                "an integer" if not text.lstrip("-").isdigit() else
-                "<= 100" if int(text) > 100 else ">= 1"))
+            raise invalid("Params/limit %s" % (
+                "must be an integer" if not text.lstrip("-").isdigit() else
+                "can not be greater than 100" if int(text) > 100 else
+                "can not be less than 1"))
         return int(text)
 
     # ---- identity and sessions ---------------------------------------------------------------
@@ -319,10 +344,11 @@ class BlueskyFlavour:
     def resolveHandle(self, params, entry):
         handle = self.one(params, "handle")
         if not valid_handle(handle):
-            raise invalid("Error: handle must be a valid handle")
+            raise invalid("Params/handle must be a valid handle")
         user = self.user_by_actor(handle.lower())
         if user is None:
-            raise invalid("Unable to resolve handle")
+            # Older servers named this InvalidRequest; the lexicon's own name is newer.
+            raise XrpcError(400, "HandleNotFound", "Unable to resolve handle")
         return {"did": did_of(user)}
 
     def did_document(self, did):
@@ -595,9 +621,9 @@ class BlueskyFlavour:
         self.bearer(entry, "at+jwt")
         uris = params.get("uris", [])
         if not uris:
-            raise invalid('Error: Params must have the property "uris"')
+            raise invalid('Params must have the property "uris"')
         if len(uris) > 25:
-            raise invalid("Error: uris must not have more than 25 elements")
+            raise invalid("Params/uris must not have more than 25 elements")
         found = [self.status_by_uri(u) for u in uris]
         return {"posts": [self.post_view(s) for s in found
                           if s is not None and not s.get("deleted")]}
