@@ -66,6 +66,14 @@ class XrpcTest(BlueskyTestCase):
              400, "InvalidRequest"),
             ("bad cursor", ("app.bsky.feed.getTimeline", {"cursor": "%%%"}, token, None, None),
              400, "InvalidRequest"),
+            ("26 posts at once", ("app.bsky.feed.getPosts",
+                                  {"uris": ["at://did:plc:x/app.bsky.feed.post/%d" % n
+                                            for n in range(26)]}, token, None, None),
+             400, "InvalidRequest"),
+            ("unknown profile", ("app.bsky.actor.getProfile", {"actor": "nobody.example.com"},
+                                 token, None, None), 400, "InvalidRequest"),
+            ("body not JSON", ("com.atproto.server.createSession", None, None, "x", None),
+             400, "InvalidRequest"),
         ]
         for name, arguments, status, error in cases:
             with self.subTest(name):
@@ -271,9 +279,13 @@ class FeedTest(BlueskyTestCase):
                                     self.login()["accessJwt"]), 400, "InvalidRequest")
 
     def test_notifications_by_reason_and_their_posts(self):
+        quoted = self.sim.control("POST", "/_sim/statuses", {"user": "corvane_demo",
+                                                             "text": "mine"})[1]["ids"][0]
+        self.sim.control("POST", "/_sim/statuses", {"timelines": ["home", "mentions"],
+                                                    "text": "look at this", "quote_of": quoted})
         every = self.ok("app.bsky.notification.listNotifications", {"limit": 100})
         reasons = {n["reason"] for n in every["notifications"]}
-        self.assertEqual({"mention", "reply", "like", "follow", "repost"}, reasons)
+        self.assertEqual({"mention", "reply", "quote", "like", "follow", "repost"}, reasons)
         chosen = self.ok("app.bsky.notification.listNotifications",
                          {"reasons": ["mention", "reply"]})["notifications"]
         self.assertEqual({"mention", "reply"}, {n["reason"] for n in chosen})
