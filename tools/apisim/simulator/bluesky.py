@@ -208,10 +208,7 @@ class BlueskyFlavour:
 
     def bearer(self, entry, kind):
         """The claims of the request's bearer token of that kind ("at+jwt" or "refresh+jwt")."""
-        value = ""
-        for name, header in entry["headers"]:
-            if name.lower() == "authorization":
-                value = header
+        value = self.authorization(entry)
         if not value:
             raise XrpcError(401, "AuthenticationRequired", "Authentication Required")
         if not value.startswith("Bearer "):
@@ -262,7 +259,8 @@ class BlueskyFlavour:
         if not path.startswith("/xrpc/"):
             return 404, JSON_TYPE, json_body({"error": "NotFound", "message": "Not Found"})
         nsid = path[6:]
-        limited, headers = self.count(self.client_key(entry))
+        # Counted per token as the PDS counts per account; requests without one share a count.
+        limited, headers = self.count(self.authorization(entry))
         try:
             if limited:
                 raise XrpcError(429, "RateLimitExceeded", "Rate Limit Exceeded")
@@ -281,7 +279,7 @@ class BlueskyFlavour:
         return 200, JSON_TYPE, json_body(value), headers
 
     @staticmethod
-    def client_key(entry):
+    def authorization(entry):
         for name, value in entry["headers"]:
             if name.lower() == "authorization":
                 return value
