@@ -164,7 +164,7 @@ class Control:
 
     @staticmethod
     def status_extra(item):
-        """The fields only the JSON flavour shows, checked for their types."""
+        """The fields only the JSON flavours show, checked for their types."""
         extra = {}
         for name, kind in (("content", str), ("spoiler_text", str), ("sensitive", bool),
                            ("visibility", str), ("language", str), ("media", list),
