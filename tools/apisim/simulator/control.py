@@ -101,6 +101,10 @@ class Control:
             if name == ("POST", "/_sim/reset"):
                 store.reset()
                 return 200, {"ok": True}
+            own = getattr(self.flavour, "control", None)
+            answer = own(method, path, payload) if own else None
+            if answer is not None:
+                return answer
         except (ValueError, TypeError, KeyError, AttributeError) as error:
             return 400, {"error": str(error)}
         return 404, {"error": "no such control call"}
@@ -138,7 +142,13 @@ class Control:
                     raise ValueError("text must be a string")
                 extra = self.status_extra(item)
                 booster = item.get("boosted_by")
-                if booster is not None:
+                if item.get("repost_of") is not None:
+                    # A repost of a post already held, however old.
+                    reposted = [s for s in store.statuses if s["id"] == str(item["repost_of"])]
+                    if not reposted:
+                        raise ValueError("unknown status %r" % item["repost_of"])
+                    text, extra = "", {"reblog": reposted[0]}
+                elif booster is not None:
                     booster = self.status_user({"user": booster})
                     boosted = store.new_status(user, text, "raw_text" in item, extra=extra)
                     user, text, extra = booster, "", {"reblog": boosted}
@@ -154,11 +164,11 @@ class Control:
 
     @staticmethod
     def status_extra(item):
-        """The fields only the JSON flavour shows, checked for their types."""
+        """The fields only the JSON flavours show, checked for their types."""
         extra = {}
         for name, kind in (("content", str), ("spoiler_text", str), ("sensitive", bool),
                            ("visibility", str), ("language", str), ("media", list),
-                           ("emojis", list)):
+                           ("emojis", list), ("reply_to", str), ("quote_of", str)):
             if name in item:
                 if not isinstance(item[name], kind):
                     raise ValueError("%s must be a %s" % (name, kind.__name__))

@@ -8,6 +8,7 @@ import time
 
 from .data import ACCOUNT, DEMO_ACCESS_TOKEN, DEMO_CONSUMER_KEY, DEMO_CONSUMER_SECRET, \
     DEMO_PASSWORD
+from .bluesky import BlueskyFlavour
 from .gnusocial import GnuSocialFlavour
 from .mastodon import MastodonFlavour
 from .server import Server
@@ -15,9 +16,9 @@ from .store import Store
 from .twitter import TwitterFlavour
 
 DESCRIPTION = ("Local stand-in for the microblogging service: REST API v1 (XML) and OAuth 1.0 "
-               "by PIN, or a Mastodon server's API (JSON) and OAuth 2.")
+               "by PIN, a Mastodon server's API (JSON) and OAuth 2, or a Bluesky PDS (XRPC).")
 FLAVOURS = {flavour.NAME: flavour for flavour in (TwitterFlavour, GnuSocialFlavour,
-                                                  MastodonFlavour)}
+                                                  MastodonFlavour, BlueskyFlavour)}
 
 
 def parse_arguments(argv):
@@ -50,6 +51,10 @@ def main(argv):
     if flavour.NAME == MastodonFlavour.NAME:
         store.say("login on the authorization page: %s, password %s" % (ACCOUNT["screen_name"],
                                                                          DEMO_PASSWORD))
+    if flavour.NAME == BlueskyFlavour.NAME:
+        info = flavour.extra_info()
+        store.say("handle %s (%s), password %s, app password %s" % (
+            info["handle"], info["did"], info["password"], info["app_password"]))
 
     stop = threading.Event()
 
