@@ -139,4 +139,9 @@ public:
     // Ends the account's authorization on the server, so its token is good for nothing any more;
     // false when that could not be seen to happen.
     virtual bool ForgetAccount(const std::atomic<bool> &stop) = 0;
+
+    // The account as the server renewed it during the calls so far, for a server whose session
+    // tokens rotate; nothing while the account is the one the service was made with. The caller
+    // stores it at once: the pair it replaced may already be refused.
+    virtual std::optional<CAccount> RenewedAccount() const { return std::nullopt; }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/Services.h"
 
+#include "service/bluesky/BlueskyService.h"
 #include "service/mastodon/InstanceProbe.h"
 #include "service/mastodon/MastodonService.h"
 #include "service/mastodon/Registration.h"
@@ -30,6 +31,7 @@ const struct
 } Kinds[] = {
     { "twitter", MakeOf<CTwitterService> },
     { "mastodon", MakeOf<CMastodonService> },
+    { "bluesky", MakeOf<CBlueskyService> },
 };
 
 } // namespace

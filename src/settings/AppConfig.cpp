@@ -75,7 +75,8 @@ QList<QByteArray> ReadLines(QFile &file)
 
 bool IsKnownKind(const std::string &kind)
 {
-    return kind == CAppConfig::KindTwitter || kind == CAppConfig::KindMastodon;
+    return kind == CAppConfig::KindTwitter || kind == CAppConfig::KindMastodon
+        || kind == CAppConfig::KindBluesky;
 }
 
 } // namespace
@@ -239,10 +240,15 @@ bool CAppConfig::Validate()
     if (!apiBase)
         return Fail(Error::BadApiBase);
     m_strApiBase = *apiBase;
-    if (m_strKind == KindMastodon)
+    if (m_strKind != KindTwitter)
         m_strApiVersion.clear();
     if (!IsValidApiVersion(m_strApiVersion))
         return Fail(Error::BadApiVersion);
+    // An app password signs the account in: no client to register, no consumer pair.
+    if (m_strKind == KindBluesky) {
+        m_nError = Error::None;
+        return true;
+    }
     if (m_strConsumerKey.empty())
         return Fail(Error::MissingConsumerKey);
     if (m_strConsumerSecret.empty())
@@ -266,7 +272,7 @@ CAppConfig::SaveResult CAppConfig::Save(const QString &confPath) const
         return SaveResult::NotWritten;
     // A Mastodon-API server's paths carry their own version: a segment left from another server
     // would only mislead whoever reads the file.
-    const bool withVersion = m_strKind != KindMastodon;
+    const bool withVersion = m_strKind == KindTwitter;
     std::vector<std::pair<QByteArray, QByteArray>> values = {
         { "kind", QByteArray::fromStdString(m_strKind) },
         { "api_base", QByteArray::fromStdString(m_strApiBase) },

@@ -19,6 +19,8 @@ public:
     static constexpr const char *KindTwitter = "twitter";
     // The Mastodon API: the consumer pair is the client the program registered on the server.
     static constexpr const char *KindMastodon = "mastodon";
+    // The AT Protocol (Bluesky): the API base is the account's PDS; there is no consumer pair.
+    static constexpr const char *KindBluesky = "bluesky";
 
     enum class Error {
         None,

@@ -59,7 +59,7 @@ ApiSim::ApiSim(Flavour flavour, const QStringList &extraArguments)
     const QString outputPath = m_dir.filePath("apisim.out");
     m_process.setStandardOutputFile(outputPath);
     m_process.setStandardErrorFile(m_dir.filePath("apisim.err"));
-    const char *const flavourNames[] = { "twitter", "gnusocial", "mastodon" };
+    const char *const flavourNames[] = { "twitter", "gnusocial", "mastodon", "bluesky" };
     QStringList arguments{QStringLiteral(CORVANE_SOURCE_DIR "/tools/apisim/apisim"),
                           "--port", "0", "--exit-after", "600", "--flavour",
                           flavourNames[static_cast<int>(flavour)]};

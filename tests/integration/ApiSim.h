@@ -17,8 +17,8 @@ class ApiSim
 public:
     // Which server the simulator answers as: the original service, a GNU social server or a
     // Mastodon-API server (whose consumer pair is a registered client's id and secret, and whose
-    // access token has no secret).
-    enum class Flavour { Twitter, GnuSocial, Mastodon };
+    // access token has no secret), or a Bluesky PDS (no consumer pair; see the handle accessors).
+    enum class Flavour { Twitter, GnuSocial, Mastodon, Bluesky };
 
     // Starts the simulator with --port 0 --exit-after 600, the flavour and the given extra
     // arguments, and waits until it listens. IsRunning() tells whether that worked.

@@ -168,7 +168,7 @@ TEST_F(AppConfigTest, ReadsFileAndEnvironment)
             "consumer_secret=s\n", {}, CAppConfig::Error::BadKind },
         { "kind left empty", "kind=\napi_base=http://h\nconsumer_key=k\nconsumer_secret=s\n",
             {}, CAppConfig::Error::BadKind },
-        { "kind of no server the program speaks to", "kind=bluesky\n", {},
+        { "kind of no server the program speaks to", "kind=myspace\napi_base=http://h\n", {},
             CAppConfig::Error::BadKind },
         { "api base without a scheme is https", "kind=mastodon\napi_base=Mastodon.Social\n"
             "consumer_key=k\nconsumer_secret=s\n", {}, CAppConfig::Error::None,

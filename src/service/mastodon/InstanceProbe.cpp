@@ -2,7 +2,7 @@
 #include "service/mastodon/InstanceProbe.h"
 
 #include "service/HttpClient.h"
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 #include "settings/AppConfig.h"
 
 CDiscovery ProbeInstance(const std::atomic<bool> &stop, const std::string &root)

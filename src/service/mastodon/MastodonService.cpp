@@ -3,7 +3,7 @@
 
 #include "platform/Utf8.h"
 #include "service/HttpClient.h"
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 #include "service/mastodon/OAuth2.h"
 #include "service/mastodon/Timelines.h"
 

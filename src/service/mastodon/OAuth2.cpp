@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/mastodon/OAuth2.h"
 
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

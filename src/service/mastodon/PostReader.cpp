@@ -4,7 +4,7 @@
 #include "platform/Texts.h"
 #include "service/PostText.h"
 #include "service/mastodon/HtmlText.h"
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

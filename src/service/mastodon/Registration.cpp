@@ -2,7 +2,7 @@
 #include "service/mastodon/Registration.h"
 
 #include "service/HttpClient.h"
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 
 #include <QJsonObject>
 

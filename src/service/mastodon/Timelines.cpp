@@ -4,9 +4,9 @@
 #include "platform/Utf8.h"
 #include "service/HttpClient.h"
 #include "service/PercentEncode.h"
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 #include "service/mastodon/PostReader.h"
-#include "service/mastodon/RateLimit.h"
+#include "service/RateLimit.h"
 
 #include <ctime>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/mastodon/Json.h"
+#include "service/Json.h"
 
 CHttpRequest JsonPost(const QString &url, const QJsonObject &body)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "service/mastodon/RateLimit.h"
+#include "service/RateLimit.h"
 
 #include <gtest/gtest.h>
 

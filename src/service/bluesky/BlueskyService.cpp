@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "service/bluesky/BlueskyService.h"
+
+CBlueskyService::CBlueskyService(const CAppConfig &config, const CAccount &account)
+    : m_config(config), m_account(account)
+{
+}
+
+CNewPosts CBlueskyService::FetchNewPosts(
+    const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point)
+{
+    (void)stop;
+    (void)timeline;
+    (void)point;
+    return {};
+}
+
+std::optional<CListItems> CBlueskyService::FetchLists(const std::atomic<bool> &stop)
+{
+    (void)stop;
+    return std::nullopt;
+}
+
+std::optional<CAuthorizationStart> CBlueskyService::BeginAuthorization(
+    const std::atomic<bool> &stop, const QString &redirectUri)
+{
+    (void)stop;
+    (void)redirectUri;
+    return std::nullopt;
+}
+
+std::optional<CAuthorizationEnd> CBlueskyService::FinishAuthorization(
+    const std::atomic<bool> &stop, const CAuthorizationStart &start, const QString &code,
+    CodeArrival arrival)
+{
+    (void)stop;
+    (void)start;
+    (void)code;
+    (void)arrival;
+    return std::nullopt;
+}
+
+bool CBlueskyService::ForgetAccount(const std::atomic<bool> &stop)
+{
+    (void)stop;
+    return false;
+}
+
+std::optional<CAccount> CBlueskyService::RenewedAccount() const
+{
+    if (!m_bRenewed)
+        return std::nullopt;
+    return m_account;
+}
