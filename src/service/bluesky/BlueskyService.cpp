@@ -2,7 +2,7 @@
 #include "service/bluesky/BlueskyService.h"
 
 CBlueskyService::CBlueskyService(const CAppConfig &config, const CAccount &account)
-    : m_config(config), m_account(account)
+    : m_config(config), m_session(config.GetApiBase(), account)
 {
 }
 
@@ -48,7 +48,7 @@ bool CBlueskyService::ForgetAccount(const std::atomic<bool> &stop)
 
 std::optional<CAccount> CBlueskyService::RenewedAccount() const
 {
-    if (!m_bRenewed)
+    if (!m_session.IsRenewed())
         return std::nullopt;
-    return m_account;
+    return m_session.Account();
 }

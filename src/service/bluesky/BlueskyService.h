@@ -2,6 +2,7 @@
 #pragma once
 
 #include "service/Service.h"
+#include "service/bluesky/Session.h"
 #include "settings/AppConfig.h"
 
 #include <optional>
@@ -26,6 +27,5 @@ public:
 
 private:
     const CAppConfig m_config;
-    CAccount m_account;
-    bool m_bRenewed = false;
+    CSession m_session;
 };

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "service/Service.h"
+#include "service/bluesky/Xrpc.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The account's session on its PDS: every call on the account's behalf goes through it, so an
+// access token that expired is renewed in one place.
+class CSession
+{
+public:
+    // account's token is the access JWT, its secret the refresh JWT.
+    CSession(std::string pds, CAccount account);
+
+    // A query with the access token.
+    CXrpcAnswer Query(const std::atomic<bool> &stop, std::string_view nsid,
+                      const CXrpcParams &params, std::size_t maxBytes = FetchUrlMaxBytes);
+
+    const std::string &Pds() const { return m_strPds; }
+    const CAccount &Account() const { return m_account; }
+    // True once the pair was renewed: Account() then holds the pair to store.
+    bool IsRenewed() const { return m_bRenewed; }
+
+private:
+    const std::string m_strPds;
+    CAccount m_account;
+    bool m_bRenewed = false;
+};
