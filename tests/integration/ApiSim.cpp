@@ -103,6 +103,7 @@ bool ApiSim::ReadInfo()
     if (Control("GET", "/_sim/info", {}, &info) != 200)
         return false;
     const QJsonObject object = info.object();
+    m_info = object;
     m_strConsumerKey = object.value("consumer_key").toString();
     m_strConsumerSecret = object.value("consumer_secret").toString();
     m_strAccessToken = object.value("access_token").toString();
@@ -267,6 +268,16 @@ bool ApiSim::Reset()
 {
     QJsonDocument answer;
     return Control("POST", "/_sim/reset", {}, &answer) == 200;
+}
+
+QJsonObject ApiSim::OpenSession() const
+{
+    QJsonDocument session;
+    const QJsonObject body{ { "identifier", m_info.value("handle") },
+                            { "password", m_info.value("app_password") } };
+    if (Control("POST", "/xrpc/com.atproto.server.createSession", body, &session) != 200)
+        return {};
+    return session.object();
 }
 
 int ApiSim::Control(const QByteArray &method, const QString &path, const QJsonObject &body,

@@ -46,6 +46,12 @@ public:
     QString AccessTokenSecret() const;
     QString ScreenName() const;
     QString UserId() const;
+    // The whole /_sim/info answer, for what one flavour alone has (bluesky: "handle", "did",
+    // "password", "app_password", "plc_directory").
+    QJsonObject Info() const { return m_info; }
+    // Bluesky: a new session of the demo account, opened with its app password, as
+    // {"accessJwt", "refreshJwt", "did", "handle", ...}; empty on failure.
+    QJsonObject OpenSession() const;
     // Everything the simulator printed so far (start lines, PINs).
     QString Output() const;
 
@@ -100,4 +106,5 @@ private:
     QString m_strAccessTokenSecret;
     QString m_strScreenName;
     QString m_strUserId;
+    QJsonObject m_info;
 };

@@ -25,9 +25,13 @@ public:
     const CAccount &Account() const { return m_account; }
     // True once the pair was renewed: Account() then holds the pair to store.
     bool IsRenewed() const { return m_bRenewed; }
+    // True once the server refused the session (its token, or a renewal): nothing more can be
+    // asked with it until the user signs in again.
+    bool IsRefused() const { return m_bRefused; }
 
 private:
     const std::string m_strPds;
     CAccount m_account;
     bool m_bRenewed = false;
+    bool m_bRefused = false;
 };
