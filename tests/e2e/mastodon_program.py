@@ -21,7 +21,8 @@ import urllib.request
 
 from desktop import (Failure, activate, caption_of, check, find_window, key, private_environment,
                      run, wait_for)
-from whole_program import Image, Simulator, account_name_pixels, band_icon, end_run
+from whole_program import (Image, Simulator, account_name_pixels, avatar_colours, band_icon,
+                           end_run)
 
 HOME = "/api/v1/timelines/home"
 SERVER_DIALOG = "サーバの設定"
@@ -53,24 +54,6 @@ with urllib.request.urlopen(target, timeout=10) as page:
     with open(os.path.join(work, "loopback-page.html"), "wb") as out:
         out.write(page.read())
 '''
-
-
-def avatar_colours(sim, workdir):
-    """The main colour of every demo user's avatar (the same pixels whether PNG or WebP)."""
-    colours = {}
-    for user in sim.info["users"]:
-        url = "%s/system/accounts/avatars/%s/original.png" % (sim.base, user["id"])
-        path = os.path.join(workdir, "avatar-%s.png" % user["id"])
-        with urllib.request.urlopen(url, timeout=10) as answer, open(path, "wb") as out:
-            out.write(answer.read())
-        image = Image(path=path)
-        counts = {}
-        for y in range(image.height):
-            for x in range(image.width):
-                colour = image.pixel(x, y)
-                counts[colour] = counts.get(colour, 0) + 1
-        colours[max(counts, key=counts.get)] = user["screen_name"]
-    return colours
 
 
 def tokens(sim):
@@ -144,7 +127,9 @@ def main(executable, apisim):
     failed = True
     log_path = os.path.join(workdir, "corvane.log")
     try:
-        colours = avatar_colours(sim, workdir)
+        colours = avatar_colours(
+            sim, workdir,
+            lambda user: "%s/system/accounts/avatars/%s/original.png" % (sim.base, user["id"]))
         env = private_environment(workdir)
         env["PATH"] = bin_dir + os.pathsep + env["PATH"]
         for name in ("BROWSER", "DEFAULT_BROWSER"):

@@ -94,11 +94,13 @@ class Simulator:
         self.log.close()
 
 
-def avatar_colours(sim, workdir):
-    """The main colour of every demo user's profile image."""
+def avatar_colours(sim, workdir, url_of=None):
+    """The main colour of every demo user's profile image (the same pixels whether PNG or WebP);
+    url_of gives a user's image address where the flavour keeps it elsewhere."""
     colours = {}
     for user in sim.info["users"]:
-        url = "%s/profile_images/%s/%s_normal.png" % (sim.base, user["id"], user["screen_name"])
+        url = (url_of(user) if url_of else
+               "%s/profile_images/%s/%s_normal.png" % (sim.base, user["id"], user["screen_name"]))
         path = os.path.join(workdir, "avatar-%s.png" % user["id"])
         with urllib.request.urlopen(url, timeout=10) as answer, open(path, "wb") as out:
             out.write(answer.read())
