@@ -99,6 +99,32 @@ TEST_F(BlueskySessionTest, AnExpiredTokenAnsweredWith401IsRenewedToo)
     EXPECT_FALSE(renewing.IsRefused());
 }
 
+TEST_F(BlueskySessionTest, ARenewalThatFailsWithoutARefusalIsTriedAgainLater)
+{
+    const QJsonObject opened = m_sim.OpenSession();
+    const CAccount account { opened.value("handle").toString(),
+                             opened.value("accessJwt").toString(),
+                             opened.value("refreshJwt").toString() };
+    const auto fault = [&](const char *path, const QJsonObject &parameters) {
+        ASSERT_GE(m_sim.SetFault(QString::fromLatin1(path), QStringLiteral("status"), parameters),
+                  0);
+    };
+    // An expiry answered with 401, then a renewal the PDS fails on its side.
+    fault("/xrpc/app.bsky.feed.getTimeline",
+          { { "status", 401 },
+            { "body", "{\"error\":\"ExpiredToken\",\"message\":\"Token has expired\"}" },
+            { "content_type", "application/json" },
+            { "count", 1 } });
+    fault("/xrpc/com.atproto.server.refreshSession",
+          { { "status", 502 }, { "body", "Bad Gateway" }, { "count", 1 } });
+    CSession session = Session(account);
+    EXPECT_FALSE(Timeline(session).IsOk());
+    EXPECT_FALSE(session.IsRefused());
+    EXPECT_FALSE(session.IsRenewed());
+    EXPECT_TRUE(Timeline(session).IsOk());
+    EXPECT_FALSE(session.IsRefused());
+}
+
 TEST_F(BlueskySessionTest, ARefusedRenewalOrTokenEndsTheSession)
 {
     const struct

@@ -41,7 +41,8 @@ CXrpcAnswer CSession::Ask(const std::atomic<bool> &stop,
         = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
     if (IsExpired(answer) && !m_bRefused && Refresh(stop))
         answer = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
-    if (answer.m_bArrived && answer.m_nStatus == 401) {
+    // An expiry whose renewal got no answer may still be renewed at the next call.
+    if (answer.m_bArrived && answer.m_nStatus == 401 && !IsExpired(answer)) {
         qCDebug(lcSession).noquote() << "session refused:" << answer.Describe();
         m_bRefused = true;
     }
@@ -67,8 +68,9 @@ bool CSession::Refresh(const std::atomic<bool> &stop)
         return true;
     }
     qCDebug(lcSession).noquote() << "renewal refused:" << answer.Describe();
-    // Without an answer the pair may still be good: only a refusal ends the session.
-    if (answer.m_bArrived)
+    // Without an answer, or with a server's own failure, the pair may still be good: only a
+    // refusal ends the session.
+    if (answer.m_bArrived && (answer.m_nStatus == 400 || answer.m_nStatus == 401))
         m_bRefused = true;
     return false;
 }
