@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "account/Authorization.h"
 #include "integration/ApiSim.h"
 #include "platform/Utf8.h"
 #include "service/Services.h"
 #include "service/bluesky/Session.h"
 #include "settings/AppConfig.h"
+#include "settings/AppConfigStore.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -169,9 +172,24 @@ TEST_F(BlueskySessionTest, ForgettingTheAccountDeletesItsSession)
                              opened.value("refreshJwt").toString() };
     CAppConfig config;
     ASSERT_TRUE(config.Assign(m_sim.ApiBase().toStdString(), {}, {}, {}, CAppConfig::KindBluesky));
+    CAppConfigStore configs(config);
+    CSettings &settings = CSettings::GetInstance();
+    settings.SetScreenName(account.m_strName);
+    settings.SetOAuthToken(account.m_strToken);
+    settings.SetOAuthTokenSecret(account.m_strTokenSecret);
     m_sim.ClearLog();
 
-    EXPECT_TRUE(Services::Make(config, account)->ForgetAccount(m_stop));
+    // As the control window's button forgets it.
+    QStringList messages;
+    CAuthorization(configs).Forget([&messages](const QString &text) { messages << text; },
+                                   [](const CAuthorization::Step &step) {
+                                       const std::atomic<bool> stop { false };
+                                       step(stop);
+                                       return true;
+                                   });
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_TRUE(settings.GetOAuthToken().isEmpty());
+    EXPECT_TRUE(settings.GetOAuthTokenSecret().isEmpty());
     const QJsonArray deleted
         = m_sim.Requests(QStringLiteral("/xrpc/com.atproto.server.deleteSession"));
     ASSERT_EQ(deleted.size(), 1);
