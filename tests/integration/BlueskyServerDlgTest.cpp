@@ -87,8 +87,8 @@ protected:
     CAppConfig MastodonConfig() const
     {
         CAppConfig config;
-        EXPECT_TRUE(config.Assign("https://example.social", "", "id", "secret",
-                                  CAppConfig::KindMastodon));
+        EXPECT_TRUE(
+            config.Assign("https://example.social", "", "id", "secret", CAppConfig::KindMastodon));
         config.SetPlcDirectory(m_sim.Info().value("plc_directory").toString().toStdString());
         return config;
     }
@@ -120,14 +120,14 @@ TEST_F(BlueskyServerDlgTest, TheHandleAndAppPasswordSignInAndOnlyTheSessionIsKep
     EXPECT_FALSE(Control<QLineEdit>(&dlg, IDC_HANDLE)->isEnabled());
     EXPECT_EQ(Control<QLineEdit>(&dlg, IDC_APP_PASSWORD)->echoMode(), QLineEdit::Password);
     EXPECT_EQ(Control<QLineEdit>(&dlg, IDC_APP_PASSWORD)->placeholderText(),
-              QStringLiteral("xxxx-xxxx-xxxx-xxxx"));
+        QStringLiteral("xxxx-xxxx-xxxx-xxxx"));
     Submit(dlg, QLatin1Char('@') + Handle(), AppPassword());
 
     EXPECT_EQ(m_messages.m_messages, QStringList());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(dlg.IsAccountCleared());
     EXPECT_EQ(Control<QLabel>(&dlg, IDC_SERVER_KIND)->text(),
-              QStringLiteral("Bluesky (AT Protocol) のアカウント"));
+        QStringLiteral("Bluesky (AT Protocol) のアカウント"));
     const std::shared_ptr<const CAppConfig> config = m_configs.Get();
     EXPECT_EQ(config->GetKind(), CAppConfig::KindBluesky);
     EXPECT_EQ(QString::fromStdString(config->GetApiBase()), m_sim.ApiBase());
@@ -169,9 +169,9 @@ TEST_F(BlueskyServerDlgTest, AWrongAppPasswordIsToldAndChangesNothing)
     Submit(dlg, Handle(), QStringLiteral("aaaa-bbbb-cccc-dddd"));
 
     EXPECT_EQ(m_messages.m_messages,
-              QStringList { QStringLiteral("ハンドルかアプリパスワードが違います。"
-                                           "AuthenticationRequired: Invalid identifier or "
-                                           "password") });
+        QStringList { QStringLiteral("ハンドルかアプリパスワードが違います。"
+                                     "AuthenticationRequired: Invalid identifier or "
+                                     "password") });
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(m_configs.Get()->GetKind(), CAppConfig::KindMastodon);
     EXPECT_EQ(CSettings::GetInstance().GetOAuthToken(), QStringLiteral("token"));

@@ -22,8 +22,8 @@ protected:
     void SetLifetime(int seconds)
     {
         ASSERT_EQ(m_sim.Control("POST", QStringLiteral("/_sim/session_lifetime"),
-                                { { "seconds", seconds } }, nullptr),
-                  200);
+                      { { "seconds", seconds } }, nullptr),
+            200);
     }
     // A session of the demo account whose access token has already expired.
     CAccount ExpiredAccount()
@@ -32,7 +32,7 @@ protected:
         const QJsonObject session = m_sim.OpenSession();
         SetLifetime(7200);
         return { session.value("handle").toString(), session.value("accessJwt").toString(),
-                 session.value("refreshJwt").toString() };
+            session.value("refreshJwt").toString() };
     }
     CSession Session(const CAccount &account) const
     {
@@ -46,9 +46,7 @@ protected:
     CXrpcAnswer Refresh(const QString &refreshToken) const
     {
         return ReadXrpcAnswer(SendRequest(XrpcProcedure(m_sim.ApiBase().toStdString(),
-                                                        "com.atproto.server.refreshSession",
-                                                        QJsonObject(),
-                                                        WideToUtf8(refreshToken))));
+            "com.atproto.server.refreshSession", QJsonObject(), WideToUtf8(refreshToken))));
     }
 
     ApiSim m_sim { ApiSim::Flavour::Bluesky };
@@ -87,15 +85,13 @@ TEST_F(BlueskySessionTest, AnExpiredTokenAnsweredWith401IsRenewedToo)
 {
     const QJsonObject session = m_sim.OpenSession();
     const CAccount account { session.value("handle").toString(),
-                             session.value("accessJwt").toString(),
-                             session.value("refreshJwt").toString() };
-    ASSERT_GE(m_sim.SetFault(QStringLiteral("/xrpc/app.bsky.feed.getTimeline"),
-                             QStringLiteral("status"),
-                             { { "status", 401 },
-                               { "body", "{\"error\":\"ExpiredToken\",\"message\":\"Token has expired\"}" },
-                               { "content_type", "application/json" },
-                               { "count", 1 } }),
-              0);
+        session.value("accessJwt").toString(), session.value("refreshJwt").toString() };
+    ASSERT_GE(
+        m_sim.SetFault(QStringLiteral("/xrpc/app.bsky.feed.getTimeline"), QStringLiteral("status"),
+            { { "status", 401 },
+                { "body", "{\"error\":\"ExpiredToken\",\"message\":\"Token has expired\"}" },
+                { "content_type", "application/json" }, { "count", 1 } }),
+        0);
     CSession renewing = Session(account);
     EXPECT_TRUE(Timeline(renewing).IsOk());
     EXPECT_TRUE(renewing.IsRenewed());
@@ -106,20 +102,18 @@ TEST_F(BlueskySessionTest, ARenewalThatFailsWithoutARefusalIsTriedAgainLater)
 {
     const QJsonObject opened = m_sim.OpenSession();
     const CAccount account { opened.value("handle").toString(),
-                             opened.value("accessJwt").toString(),
-                             opened.value("refreshJwt").toString() };
+        opened.value("accessJwt").toString(), opened.value("refreshJwt").toString() };
     const auto fault = [&](const char *path, const QJsonObject &parameters) {
-        ASSERT_GE(m_sim.SetFault(QString::fromLatin1(path), QStringLiteral("status"), parameters),
-                  0);
+        ASSERT_GE(
+            m_sim.SetFault(QString::fromLatin1(path), QStringLiteral("status"), parameters), 0);
     };
     // An expiry answered with 401, then a renewal the PDS fails on its side.
     fault("/xrpc/app.bsky.feed.getTimeline",
-          { { "status", 401 },
+        { { "status", 401 },
             { "body", "{\"error\":\"ExpiredToken\",\"message\":\"Token has expired\"}" },
-            { "content_type", "application/json" },
-            { "count", 1 } });
+            { "content_type", "application/json" }, { "count", 1 } });
     fault("/xrpc/com.atproto.server.refreshSession",
-          { { "status", 502 }, { "body", "Bad Gateway" }, { "count", 1 } });
+        { { "status", 502 }, { "body", "Bad Gateway" }, { "count", 1 } });
     CSession session = Session(account);
     EXPECT_FALSE(Timeline(session).IsOk());
     EXPECT_FALSE(session.IsRefused());
@@ -137,23 +131,23 @@ TEST_F(BlueskySessionTest, ARefusedRenewalOrTokenEndsTheSession)
         std::function<CAccount()> account;
     } cases[] = {
         { "a refresh token already used",
-          [&] {
-              const CAccount expired = ExpiredAccount();
-              EXPECT_TRUE(Refresh(expired.m_strTokenSecret).IsOk());
-              return expired;
-          } },
+            [&] {
+                const CAccount expired = ExpiredAccount();
+                EXPECT_TRUE(Refresh(expired.m_strTokenSecret).IsOk());
+                return expired;
+            } },
         { "a refresh token of a deleted session",
-          [&] {
-              const CAccount expired = ExpiredAccount();
-              EXPECT_TRUE(Session(expired).Delete(m_stop));
-              return expired;
-          } },
+            [&] {
+                const CAccount expired = ExpiredAccount();
+                EXPECT_TRUE(Session(expired).Delete(m_stop));
+                return expired;
+            } },
         { "a forged access token",
-          [&] {
-              CAccount account = ExpiredAccount();
-              account.m_strToken = QStringLiteral("eyJmb3JnZWQiOnRydWV9.e30.c2ln");
-              return account;
-          } },
+            [&] {
+                CAccount account = ExpiredAccount();
+                account.m_strToken = QStringLiteral("eyJmb3JnZWQiOnRydWV9.e30.c2ln");
+                return account;
+            } },
     };
     for (const auto &c : cases) {
         CSession session = Session(c.account());
@@ -168,8 +162,7 @@ TEST_F(BlueskySessionTest, ForgettingTheAccountDeletesItsSession)
 {
     const QJsonObject opened = m_sim.OpenSession();
     const CAccount account { opened.value("handle").toString(),
-                             opened.value("accessJwt").toString(),
-                             opened.value("refreshJwt").toString() };
+        opened.value("accessJwt").toString(), opened.value("refreshJwt").toString() };
     CAppConfig config;
     ASSERT_TRUE(config.Assign(m_sim.ApiBase().toStdString(), {}, {}, {}, CAppConfig::KindBluesky));
     CAppConfigStore configs(config);
@@ -182,11 +175,11 @@ TEST_F(BlueskySessionTest, ForgettingTheAccountDeletesItsSession)
     // As the control window's button forgets it.
     QStringList messages;
     CAuthorization(configs).Forget([&messages](const QString &text) { messages << text; },
-                                   [](const CAuthorization::Step &step) {
-                                       const std::atomic<bool> stop { false };
-                                       step(stop);
-                                       return true;
-                                   });
+        [](const CAuthorization::Step &step) {
+            const std::atomic<bool> stop { false };
+            step(stop);
+            return true;
+        });
     EXPECT_EQ(messages, QStringList());
     EXPECT_TRUE(settings.GetOAuthToken().isEmpty());
     EXPECT_TRUE(settings.GetOAuthTokenSecret().isEmpty());

@@ -21,7 +21,7 @@ protected:
     CAppPasswordForm Form(const QString &handle, const QString &password) const
     {
         return { handle, password, m_sim.BaseUrl().toStdString(),
-                 m_sim.Info().value("plc_directory").toString().toStdString() };
+            m_sim.Info().value("plc_directory").toString().toStdString() };
     }
     QString Handle() const { return m_sim.Info().value("handle").toString(); }
     QString AppPassword() const { return m_sim.Info().value("app_password").toString(); }
@@ -29,11 +29,11 @@ protected:
     // A fault answering status and body for the paths matching pattern.
     void Answer(const QString &pattern, int status, const QJsonObject &body)
     {
-        ASSERT_GE(m_sim.SetFault(pattern, QStringLiteral("status"),
-                                 { { "status", status },
-                                   { "body", QString::fromUtf8(QJsonDocument(body).toJson()) },
-                                   { "content_type", "application/json" } }),
-                  0);
+        ASSERT_GE(
+            m_sim.SetFault(pattern, QStringLiteral("status"),
+                { { "status", status }, { "body", QString::fromUtf8(QJsonDocument(body).toJson()) },
+                    { "content_type", "application/json" } }),
+            0);
     }
 
     ApiSim m_sim { ApiSim::Flavour::Bluesky };
@@ -58,8 +58,8 @@ TEST_F(BlueskySignInTest, TheHandleAndAnAppPasswordOpenASessionOnThePdsOfTheHand
         const QJsonArray resolved
             = m_sim.Requests(QStringLiteral("/xrpc/com.atproto.identity.resolveHandle"));
         ASSERT_EQ(resolved.size(), 1);
-        EXPECT_EQ(resolved[0].toObject().value("query").toObject().value("handle").toString(),
-                  Handle());
+        EXPECT_EQ(
+            resolved[0].toObject().value("query").toObject().value("handle").toString(), Handle());
         EXPECT_EQ(resolved[0].toObject().value("status").toInt(), 200);
         EXPECT_EQ(m_sim.Requests(QStringLiteral("/did:plc:*")).size(), 1);
     }
@@ -71,9 +71,10 @@ TEST_F(BlueskySignInTest, EachFailureIsToldWithTheServersWords)
     const QJsonObject document {
         { "id", did },
         { "alsoKnownAs", QJsonArray { "at://mallory.example.com" } },
-        { "service", QJsonArray { QJsonObject { { "id", "#atproto_pds" },
-                                                { "type", "AtprotoPersonalDataServer" },
-                                                { "serviceEndpoint", m_sim.BaseUrl() } } } },
+        { "service",
+            QJsonArray {
+                QJsonObject { { "id", "#atproto_pds" }, { "type", "AtprotoPersonalDataServer" },
+                    { "serviceEndpoint", m_sim.BaseUrl() } } } },
     };
     const struct
     {
@@ -86,44 +87,43 @@ TEST_F(BlueskySignInTest, EachFailureIsToldWithTheServersWords)
         QString reason;
     } cases[] = {
         { "a wrong app password", {}, Handle(), QStringLiteral("aaaa-bbbb-cccc-dddd"),
-          Result::WrongPassword,
-          QStringLiteral("AuthenticationRequired: Invalid identifier or password") },
+            Result::WrongPassword,
+            QStringLiteral("AuthenticationRequired: Invalid identifier or password") },
         { "an unknown handle", {}, QStringLiteral("nobody.bsky.sim"), AppPassword(),
-          Result::HandleNotFound, QStringLiteral("HandleNotFound: Unable to resolve handle") },
+            Result::HandleNotFound, QStringLiteral("HandleNotFound: Unable to resolve handle") },
         { "no handle at all", {}, QStringLiteral(" @ "), AppPassword(), Result::BadHandle, {} },
         { "an account that asks for a code by mail",
-          [&] {
-              Answer(QStringLiteral("/xrpc/com.atproto.server.createSession"), 401,
-                     { { "error", "AuthFactorTokenRequired" },
-                       { "message", "A sign in code has been sent to your email address" } });
-          },
-          Handle(), QStringLiteral("the-main-password"), Result::NeedsAppPassword,
-          QStringLiteral("AuthFactorTokenRequired: A sign in code has been sent to your email "
-                         "address") },
+            [&] {
+                Answer(QStringLiteral("/xrpc/com.atproto.server.createSession"), 401,
+                    { { "error", "AuthFactorTokenRequired" },
+                        { "message", "A sign in code has been sent to your email address" } });
+            },
+            Handle(), QStringLiteral("the-main-password"), Result::NeedsAppPassword,
+            QStringLiteral("AuthFactorTokenRequired: A sign in code has been sent to your email "
+                           "address") },
         { "a DID the directory does not know",
-          [&] {
-              Answer(QStringLiteral("/did:plc:*"), 404, { { "message", "DID not registered" } });
-          },
-          Handle(), AppPassword(), Result::BadDidDocument, QStringLiteral("DID not registered") },
+            [&] {
+                Answer(QStringLiteral("/did:plc:*"), 404, { { "message", "DID not registered" } });
+            },
+            Handle(), AppPassword(), Result::BadDidDocument, QStringLiteral("DID not registered") },
         { "a document that does not name the handle",
-          [&] { Answer(QStringLiteral("/did:plc:*"), 200, document); }, Handle(), AppPassword(),
-          Result::HandleNotInDocument, {} },
+            [&] { Answer(QStringLiteral("/did:plc:*"), 200, document); }, Handle(), AppPassword(),
+            Result::HandleNotInDocument, {} },
         { "a session of another account",
-          [&] {
-              Answer(QStringLiteral("/xrpc/com.atproto.server.createSession"), 200,
-                     { { "did", "did:plc:aaaaaaaaaaaaaaaaaaaaaaaa" },
-                       { "handle", "mallory.example.com" },
-                       { "accessJwt", "a" },
-                       { "refreshJwt", "r" } });
-          },
-          Handle(), AppPassword(), Result::OtherAccount, {} },
+            [&] {
+                Answer(QStringLiteral("/xrpc/com.atproto.server.createSession"), 200,
+                    { { "did", "did:plc:aaaaaaaaaaaaaaaaaaaaaaaa" },
+                        { "handle", "mallory.example.com" }, { "accessJwt", "a" },
+                        { "refreshJwt", "r" } });
+            },
+            Handle(), AppPassword(), Result::OtherAccount, {} },
         { "an entryway that fails",
-          [&] {
-              Answer(QStringLiteral("/xrpc/com.atproto.identity.resolveHandle"), 500,
-                     { { "error", "InternalServerError" }, { "message", "Internal Server Error" } });
-          },
-          Handle(), AppPassword(), Result::Refused,
-          QStringLiteral("InternalServerError: Internal Server Error") },
+            [&] {
+                Answer(QStringLiteral("/xrpc/com.atproto.identity.resolveHandle"), 500,
+                    { { "error", "InternalServerError" }, { "message", "Internal Server Error" } });
+            },
+            Handle(), AppPassword(), Result::Refused,
+            QStringLiteral("InternalServerError: Internal Server Error") },
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(m_sim.ClearFaults());

@@ -34,8 +34,8 @@ TEST(ServerDlgKeysX11Test, EachBlueskyFieldIsReachedByItsAccelerator)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     CAppConfig mastodon;
-    ASSERT_TRUE(mastodon.Assign("https://example.social", "", "id", "secret",
-                                CAppConfig::KindMastodon));
+    ASSERT_TRUE(
+        mastodon.Assign("https://example.social", "", "id", "secret", CAppConfig::KindMastodon));
     CAppConfigStore configs(mastodon);
     CServerDlg dlg(configs, dir.filePath(QStringLiteral("corvane.conf")));
     dlg.show();
@@ -67,7 +67,7 @@ TEST(ServerDlgKeysX11Test, EachBlueskyFieldIsReachedByItsAccelerator)
             << field->text().toStdString();
     }
     EXPECT_EQ(Control<QLineEdit>(&dlg, IDC_SERVER_ADDRESS)->text(),
-              QStringLiteral("https://example.social"));
+        QStringLiteral("https://example.social"));
     EXPECT_TRUE(dlg.isVisible());
 }
 

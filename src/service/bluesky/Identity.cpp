@@ -27,8 +27,7 @@ QString DidDocumentUrl(const QString &did, const std::string &plcDirectory)
     const QString host = QUrl::fromPercentEncoding(parts.takeFirst().toUtf8());
     if (host.isEmpty() || host.contains(u'/'))
         return QString();
-    const QString path = parts.isEmpty() ? QStringLiteral("/.well-known")
-                                         : u'/' + parts.join(u'/');
+    const QString path = parts.isEmpty() ? QStringLiteral("/.well-known") : u'/' + parts.join(u'/');
     return QStringLiteral("https://") + host + path + QStringLiteral("/did.json");
 }
 

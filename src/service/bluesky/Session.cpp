@@ -22,12 +22,13 @@ bool IsExpired(const CXrpcAnswer &answer)
 } // namespace
 
 CSession::CSession(std::string pds, CAccount account)
-    : m_strPds(std::move(pds)), m_account(std::move(account))
+    : m_strPds(std::move(pds))
+    , m_account(std::move(account))
 {
 }
 
 CXrpcAnswer CSession::Query(const std::atomic<bool> &stop, std::string_view nsid,
-                            const CXrpcParams &params, std::size_t maxBytes)
+    const CXrpcParams &params, std::size_t maxBytes)
 {
     return Ask(stop, [&](const std::string &token) {
         return XrpcQuery(m_strPds, nsid, params, token, maxBytes);
@@ -35,10 +36,9 @@ CXrpcAnswer CSession::Query(const std::atomic<bool> &stop, std::string_view nsid
 }
 
 CXrpcAnswer CSession::Ask(const std::atomic<bool> &stop,
-                          const std::function<CHttpRequest(const std::string &token)> &send)
+    const std::function<CHttpRequest(const std::string &token)> &send)
 {
-    CXrpcAnswer answer
-        = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
+    CXrpcAnswer answer = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
     if (IsExpired(answer) && !m_bRefused && Refresh(stop))
         answer = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
     // An expiry whose renewal got no answer may still be renewed at the next call.
@@ -51,10 +51,10 @@ CXrpcAnswer CSession::Ask(const std::atomic<bool> &stop,
 
 bool CSession::Refresh(const std::atomic<bool> &stop)
 {
-    const CXrpcAnswer answer = ReadXrpcAnswer(SendRequest(
-        XrpcProcedure(m_strPds, "com.atproto.server.refreshSession", QJsonObject(),
-                      WideToUtf8(m_account.m_strTokenSecret)),
-        &stop));
+    const CXrpcAnswer answer
+        = ReadXrpcAnswer(SendRequest(XrpcProcedure(m_strPds, "com.atproto.server.refreshSession",
+                                         QJsonObject(), WideToUtf8(m_account.m_strTokenSecret)),
+            &stop));
     const QString access = answer.m_body.value(QLatin1String("accessJwt")).toString();
     const QString refresh = answer.m_body.value(QLatin1String("refreshJwt")).toString();
     if (answer.IsOk() && !access.isEmpty() && !refresh.isEmpty()) {
@@ -79,10 +79,10 @@ bool CSession::Delete(const std::atomic<bool> &stop)
 {
     if (m_account.m_strTokenSecret.isEmpty())
         return true;
-    const CXrpcAnswer answer = ReadXrpcAnswer(SendRequest(
-        XrpcProcedure(m_strPds, "com.atproto.server.deleteSession", QJsonObject(),
-                      WideToUtf8(m_account.m_strTokenSecret)),
-        &stop));
+    const CXrpcAnswer answer
+        = ReadXrpcAnswer(SendRequest(XrpcProcedure(m_strPds, "com.atproto.server.deleteSession",
+                                         QJsonObject(), WideToUtf8(m_account.m_strTokenSecret)),
+            &stop));
     if (answer.m_bArrived && answer.m_nStatus == 200)
         return true;
     qCDebug(lcSession).noquote() << "session not deleted:" << answer.Describe();

@@ -20,7 +20,7 @@ public:
 
     // A query with the access token. One that expired is renewed once and the query asked again.
     CXrpcAnswer Query(const std::atomic<bool> &stop, std::string_view nsid,
-                      const CXrpcParams &params, std::size_t maxBytes = FetchUrlMaxBytes);
+        const CXrpcParams &params, std::size_t maxBytes = FetchUrlMaxBytes);
     // Ends the session on the PDS, so neither token is good any more; true when the PDS said so,
     // or had already ended it.
     bool Delete(const std::atomic<bool> &stop);
@@ -36,7 +36,7 @@ public:
 private:
     // Sends the request send makes with the access token, renewing the pair once when it expired.
     CXrpcAnswer Ask(const std::atomic<bool> &stop,
-                    const std::function<CHttpRequest(const std::string &token)> &send);
+        const std::function<CHttpRequest(const std::string &token)> &send);
     // Asks for a new pair with the refresh token; false when none came.
     bool Refresh(const std::atomic<bool> &stop);
 

@@ -23,32 +23,33 @@ CAppPasswordSignIn Failure(
     signIn.m_strServer = server;
     signIn.m_nStatus = answer.m_nStatus;
     signIn.m_strReason = answer.m_strMessage.isEmpty() ? answer.m_strError
-        : answer.m_strError.isEmpty()                 ? answer.m_strMessage
-                                                      : answer.m_strError + QLatin1String(": ")
-                                                            + answer.m_strMessage;
+        : answer.m_strError.isEmpty()
+        ? answer.m_strMessage
+        : answer.m_strError + QLatin1String(": ") + answer.m_strMessage;
     qCDebug(lcSignIn).noquote() << "sign-in:" << server << answer.Describe();
     return signIn;
 }
 
 // The handle's DID and the PDS its document names; the result stays SignedIn when both were
 // found.
-CAppPasswordSignIn Resolve(const std::atomic<bool> &stop, const CAppPasswordForm &form,
-                           const QString &handle)
+CAppPasswordSignIn Resolve(
+    const std::atomic<bool> &stop, const CAppPasswordForm &form, const QString &handle)
 {
     CAppPasswordSignIn signIn;
     signIn.m_nResult = Result::SignedIn;
     const QString entryway = QString::fromStdString(form.m_strEntryway);
-    const CXrpcAnswer resolved = ReadXrpcAnswer(SendRequest(
-        XrpcQuery(form.m_strEntryway, "com.atproto.identity.resolveHandle",
-                  { { "handle", handle } }, std::string()),
-        &stop));
+    const CXrpcAnswer resolved = ReadXrpcAnswer(
+        SendRequest(XrpcQuery(form.m_strEntryway, "com.atproto.identity.resolveHandle",
+                        { { "handle", handle } }, std::string()),
+            &stop));
     signIn.m_strDid = resolved.m_body.value(QLatin1String("did")).toString();
     if (!resolved.IsOk() || signIn.m_strDid.isEmpty()) {
         const bool unknown = resolved.m_strError == QLatin1String("HandleNotFound")
-            || (resolved.m_nStatus == 400 && resolved.m_strMessage.contains(
+            || (resolved.m_nStatus == 400
+                && resolved.m_strMessage.contains(
                     QLatin1String("resolve handle"), Qt::CaseInsensitive));
-        return Failure(signIn, unknown ? Result::HandleNotFound : Result::Refused, entryway,
-                       resolved);
+        return Failure(
+            signIn, unknown ? Result::HandleNotFound : Result::Refused, entryway, resolved);
     }
 
     const QString documentUrl = DidDocumentUrl(signIn.m_strDid, form.m_strPlcDirectory);
@@ -76,7 +77,8 @@ CAppPasswordSignIn Resolve(const std::atomic<bool> &stop, const CAppPasswordForm
 
 } // namespace
 
-CAppPasswordSignIn SignInWithAppPassword(const std::atomic<bool> &stop, const CAppPasswordForm &form)
+CAppPasswordSignIn SignInWithAppPassword(
+    const std::atomic<bool> &stop, const CAppPasswordForm &form)
 {
     const QString handle = HandleOf(form.m_strHandle);
     if (handle.isEmpty())
@@ -88,10 +90,10 @@ CAppPasswordSignIn SignInWithAppPassword(const std::atomic<bool> &stop, const CA
     const QString pds = QString::fromStdString(signIn.m_strPds);
     const QJsonObject credentials { { QStringLiteral("identifier"), handle },
         { QStringLiteral("password"), form.m_strAppPassword.trimmed() } };
-    const CXrpcAnswer session = ReadXrpcAnswer(SendRequest(
-        XrpcProcedure(signIn.m_strPds, "com.atproto.server.createSession", credentials,
-                      std::string()),
-        &stop));
+    const CXrpcAnswer session = ReadXrpcAnswer(
+        SendRequest(XrpcProcedure(signIn.m_strPds, "com.atproto.server.createSession", credentials,
+                        std::string()),
+            &stop));
     const QJsonObject &body = session.m_body;
     const QString access = body.value(QLatin1String("accessJwt")).toString();
     const QString refresh = body.value(QLatin1String("refreshJwt")).toString();

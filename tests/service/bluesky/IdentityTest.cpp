@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "TestData.h"
 #include "service/bluesky/Identity.h"
+#include "TestData.h"
 
 #include <QJsonDocument>
 
@@ -37,12 +37,13 @@ TEST(IdentityTest, TheDocumentOfADidIsReadWhereItsMethodKeepsIt)
         const char *url;
     } cases[] = {
         { "plc from the directory", "did:plc:ewvi7nxzyoun6zhxrhs64oiz",
-          "http://127.0.0.1:8123/did:plc:ewvi7nxzyoun6zhxrhs64oiz" },
+            "http://127.0.0.1:8123/did:plc:ewvi7nxzyoun6zhxrhs64oiz" },
         { "web from the host", "did:web:alice.example.com",
-          "https://alice.example.com/.well-known/did.json" },
-        { "web with a port", "did:web:localhost%3A8443", "https://localhost:8443/.well-known/did.json" },
+            "https://alice.example.com/.well-known/did.json" },
+        { "web with a port", "did:web:localhost%3A8443",
+            "https://localhost:8443/.well-known/did.json" },
         { "web with a path", "did:web:example.com:user:alice",
-          "https://example.com/user/alice/did.json" },
+            "https://example.com/user/alice/did.json" },
         { "web without a host", "did:web:", "" },
         { "another method", "did:key:z6MkhaXgBZDvotDkL5257faiztiGiC2QtKLGpbnnEGta2doK", "" },
         { "no DID", "alice.example.com", "" },
@@ -65,30 +66,30 @@ TEST(IdentityTest, ADidDocumentGivesThePdsOnlyForAHandleItNames)
         const char *pds;
     } cases[] = {
         { "did:plc, the service by its fragment", "did/plc.json",
-          "did:plc:ewvi7nxzyoun6zhxrhs64oiz", "atproto.com", Result::Read,
-          "https://enoki.us-east.host.bsky.network" },
+            "did:plc:ewvi7nxzyoun6zhxrhs64oiz", "atproto.com", Result::Read,
+            "https://enoki.us-east.host.bsky.network" },
         { "did:web, the service by its full id", "did/web.json", "did:web:alice.example.com",
-          "alice.example.com", Result::Read, "https://pds.example.com" },
+            "alice.example.com", Result::Read, "https://pds.example.com" },
         { "a handle compares in any case", "did/web.json", "did:web:alice.example.com",
-          "Alice.Example.com", Result::Read, "https://pds.example.com" },
-        { "a handle the document does not name", "did/plc.json",
-          "did:plc:ewvi7nxzyoun6zhxrhs64oiz", "mallory.example.com", Result::HandleNotClaimed,
-          "https://enoki.us-east.host.bsky.network" },
+            "Alice.Example.com", Result::Read, "https://pds.example.com" },
+        { "a handle the document does not name", "did/plc.json", "did:plc:ewvi7nxzyoun6zhxrhs64oiz",
+            "mallory.example.com", Result::HandleNotClaimed,
+            "https://enoki.us-east.host.bsky.network" },
         { "a URL that is not at:// names no handle", "did/web.json", "did:web:alice.example.com",
-          "alice.example.com/profile", Result::HandleNotClaimed, "https://pds.example.com" },
+            "alice.example.com/profile", Result::HandleNotClaimed, "https://pds.example.com" },
         { "another DID's document", "did/plc.json", "did:plc:aaaaaaaaaaaaaaaaaaaaaaaa",
-          "atproto.com", Result::BadDocument, "" },
-        { "no #atproto_pds", "did/no-pds.json", "did:plc:ewvi7nxzyoun6zhxrhs64oiz",
-          "atproto.com", Result::BadDocument, "" },
+            "atproto.com", Result::BadDocument, "" },
+        { "no #atproto_pds", "did/no-pds.json", "did:plc:ewvi7nxzyoun6zhxrhs64oiz", "atproto.com",
+            Result::BadDocument, "" },
         { "a PDS that is no web address", "did/pds-not-a-url.json",
-          "did:plc:ewvi7nxzyoun6zhxrhs64oiz", "atproto.com", Result::BadDocument, "" },
+            "did:plc:ewvi7nxzyoun6zhxrhs64oiz", "atproto.com", Result::BadDocument, "" },
     };
     for (const auto &c : cases) {
         const QString text = ReadTestData(QString::fromLatin1(c.file));
         ASSERT_FALSE(text.isEmpty()) << c.file;
-        const CDidDocumentRead read = ReadDidDocument(
-            QJsonDocument::fromJson(text.toUtf8()).object(), QString::fromLatin1(c.did),
-            QString::fromLatin1(c.handle));
+        const CDidDocumentRead read
+            = ReadDidDocument(QJsonDocument::fromJson(text.toUtf8()).object(),
+                QString::fromLatin1(c.did), QString::fromLatin1(c.handle));
         EXPECT_EQ(read.m_nResult, c.result) << c.name;
         EXPECT_EQ(read.m_strPds, c.pds) << c.name;
     }
