@@ -412,8 +412,60 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
         <translation>[attachment]</translation>
     </message>
     <message>
-        <source>サーバがアカウントの認証を受け付けなくなったため、取得を停止しました。「アカウントを認証する」でもう一度認証してください。</source>
-        <translation>Polling stopped: the server no longer accepts the account&apos;s authorization. Authorize the account again with “Authorize account”.</translation>
+        <source>サーバがアカウントの認証を受け付けなくなったため、取得を停止しました。「アカウントを認証する」でもう一度認証 (サインイン) してください。</source>
+        <translation>Polling stopped: the server no longer accepts the account&apos;s authorization. Authorize the account (sign in) again with “Authorize account”.</translation>
+    </message>
+    <message>
+        <source>Bluesky のアカウントでサインインする(&amp;B)</source>
+        <translation>Sign in with a &amp;Bluesky account</translation>
+    </message>
+    <message>
+        <source>ハンドル(&amp;H) :</source>
+        <translation>&amp;Handle:</translation>
+    </message>
+    <message>
+        <source>アプリパスワード(&amp;P) :</source>
+        <translation>App &amp;password:</translation>
+    </message>
+    <message>
+        <source>アプリパスワードは Bluesky の「設定 → プライバシーとセキュリティ → アプリパスワード」で作ります。</source>
+        <translation>Make an app password in Bluesky under Settings → Privacy and security → App passwords.</translation>
+    </message>
+    <message>
+        <source>エントリウェイ(&amp;E) :</source>
+        <translation>&amp;Entryway:</translation>
+    </message>
+    <message>
+        <source>Bluesky (AT Protocol) のアカウント</source>
+        <translation>Bluesky (AT Protocol) account</translation>
+    </message>
+    <message>
+        <source>ハンドルを入力してください (例: alice.bsky.social)。</source>
+        <translation>Type the account&apos;s handle (such as alice.bsky.social).</translation>
+    </message>
+    <message>
+        <source>%2 はハンドル %1 を知りません。ハンドルを確かめてください。%3</source>
+        <translation>%2 does not know the handle %1. Check the handle. %3</translation>
+    </message>
+    <message>
+        <source>%1 の DID ドキュメント (%2) を読めないか、PDS が書かれていません。</source>
+        <translation>The DID document of %1 (%2) cannot be read or names no PDS.</translation>
+    </message>
+    <message>
+        <source>%2 の DID ドキュメントにハンドル %1 が書かれていません。このハンドルはそのアカウントのものではありません。</source>
+        <translation>The DID document of %2 does not name the handle %1: the handle does not belong to that account.</translation>
+    </message>
+    <message>
+        <source>ハンドルかアプリパスワードが違います。%1</source>
+        <translation>The handle or the app password is wrong. %1</translation>
+    </message>
+    <message>
+        <source>このアカウントはメールで届くコードを求めています。アカウントのパスワードではなくアプリパスワードを入力してください。%1</source>
+        <translation>The account asks for a code sent by mail: type an app password, not the account&apos;s password. %1</translation>
+    </message>
+    <message>
+        <source>%1 が開いたセッションは %2 のアカウントのものではありません。</source>
+        <translation>The session %1 opened is not the account of %2.</translation>
     </message>
 </context>
 </TS>

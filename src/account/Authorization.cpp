@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 
+#include <mutex>
 #include <optional>
 
 #include <utility>
@@ -128,15 +129,14 @@ CAuthorization::Result CAuthorization::Run(const AskPinFunction &askPin,
     const CAccount replaced = Services::StoredAccount(CSettings::GetInstance());
     if (!replaced.m_strToken.isEmpty() && replaced.m_strToken != (*end)->m_account.m_strToken)
         Revoke(*config, replaced, showMessage, runStep);
-    SetAccount((*end)->m_account);
     // The configuration may have been read again above: the pair belongs to the server that
     // issued it.
-    CTokenStore store(CSettings::GetInstance());
-    store.SetServer(QString::fromStdString(config->GetApiBase()),
-                    QString::fromStdString(config->GetConsumerKey()));
+    CTokenStore(CSettings::GetInstance())
+        .SetServer(QString::fromStdString(config->GetApiBase()),
+                   QString::fromStdString(config->GetConsumerKey()));
     // The account works for this run all the same; the user learns it will not be there at the
     // next start.
-    if (store.Save() != CSettings::SaveResult::Saved)
+    if (!StoreAccount((*end)->m_account))
         showMessage(LoadText(TextId::TokenNotStored));
     return Result::Authorized;
 }
@@ -173,12 +173,29 @@ void CAuthorization::OpenAuthorizationPage(const QString &authUrl)
         OpenInBrowser(url);
 }
 
-void CAuthorization::SetAccount(const CAccount &account)
+bool CAuthorization::StoreAccount(const CAccount &account)
 {
     CSettings &settings = CSettings::GetInstance();
-    settings.SetOAuthToken(account.m_strToken);
-    settings.SetOAuthTokenSecret(account.m_strTokenSecret);
-    settings.SetScreenName(account.m_strName);
+    {
+        // The poller reads the name and pair together.
+        std::lock_guard guard(settings);
+        settings.SetOAuthToken(account.m_strToken);
+        settings.SetOAuthTokenSecret(account.m_strTokenSecret);
+        settings.SetScreenName(account.m_strName);
+    }
+    return CTokenStore(settings).Save() == CSettings::SaveResult::Saved;
+}
+
+bool CAuthorization::StoreRenewedAccount(const CAccount &was, const CAccount &now)
+{
+    {
+        CSettings &settings = CSettings::GetInstance();
+        std::lock_guard guard(settings);
+        if (settings.GetOAuthTokenSecret() != was.m_strTokenSecret
+            || settings.GetOAuthToken().isEmpty())
+            return false;
+    }
+    return StoreAccount(now);
 }
 
 void CAuthorization::ClearAccount()

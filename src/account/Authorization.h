@@ -90,13 +90,19 @@ public:
     static void OpenAuthorizationPage(const QString &authUrl);
     // Forgets the stored token pair and screen name, and saves the settings.
     static void ClearAccount();
+    // Stores account as the one signed in with the server the settings' pair belongs to, and
+    // saves the settings; false when it could not be stored for the next start.
+    static bool StoreAccount(const CAccount &account);
+    // Stores the pair a server renewed from was to now, while the stored account is still was
+    // (the user may have signed out or in since); false when it is not, or was not saved. Any
+    // thread may be polling meanwhile.
+    static bool StoreRenewedAccount(const CAccount &was, const CAccount &now);
     // The server's own words from an answer, for a message: markup dropped, on one line, at
     // most ServerTextMaxChars characters.
     static QString ServerText(std::string_view body);
     static constexpr qsizetype ServerTextMaxChars = 200;
 
 private:
-    static void SetAccount(const CAccount &account);
 
     CAppConfigStore &m_configs;
     const MakeService m_fnMakeService;

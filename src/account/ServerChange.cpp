@@ -7,8 +7,8 @@
 #include "settings/Settings.h"
 #include "settings/TokenStore.h"
 
-ServerChange ChangeServer(
-    CAppConfigStore &configs, const CAppConfig &config, const QString &confPath)
+ServerChange ChangeServer(CAppConfigStore &configs, const CAppConfig &config,
+    const QString &confPath, const std::optional<CAccount> &signedIn)
 {
     switch (config.Save(confPath)) {
     case CAppConfig::SaveResult::Saved:
@@ -23,7 +23,7 @@ ServerChange ChangeServer(
         || previous->GetApiBase() != config.GetApiBase()
         || previous->GetConsumerKey() != config.GetConsumerKey();
     configs.Set(config);
-    if (!otherServer)
+    if (!otherServer && !signedIn)
         return ServerChange::Saved;
     // The previous server's keyring entry goes (or is marked forgotten) before the pair follows
     // the new server.
@@ -31,5 +31,7 @@ ServerChange ChangeServer(
     CTokenStore(CSettings::GetInstance())
         .SetServer(QString::fromStdString(config.GetApiBase()),
                    QString::fromStdString(config.GetConsumerKey()));
+    if (signedIn && !CAuthorization::StoreAccount(*signedIn))
+        return ServerChange::AccountNotStored;
     return ServerChange::AccountCleared;
 }

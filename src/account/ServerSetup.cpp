@@ -60,9 +60,72 @@ QString RegistrationText(const CClientRegistration &registration, const QString 
     return LoadText(TextId::RegistrationFailed).arg(address);
 }
 
+QString SignInText(const CAppPasswordSignIn &signIn, const QString &handle)
+{
+    using Result = CAppPasswordSignIn::Result;
+    const QString reason = signIn.m_strReason;
+    switch (signIn.m_nResult) {
+    case Result::SignedIn:
+        break;
+    case Result::BadHandle:
+        return LoadText(TextId::SignInNoHandle);
+    case Result::HandleNotFound:
+        return LoadText(TextId::SignInHandleNotFound).arg(handle, signIn.m_strServer, reason);
+    case Result::Unreachable:
+        return LoadText(TextId::ServerUnreachable).arg(signIn.m_strServer);
+    case Result::Refused:
+        return LoadText(TextId::ServerRefused)
+            .arg(signIn.m_strServer)
+            .arg(signIn.m_nStatus)
+            .arg(reason);
+    case Result::BadDidDocument:
+        return LoadText(TextId::SignInBadDidDocument).arg(signIn.m_strDid, signIn.m_strServer);
+    case Result::HandleNotInDocument:
+        return LoadText(TextId::SignInHandleNotInDocument).arg(handle, signIn.m_strDid);
+    case Result::WrongPassword:
+        return LoadText(TextId::SignInWrongPassword).arg(reason);
+    case Result::NeedsAppPassword:
+        return LoadText(TextId::SignInNeedsAppPassword).arg(reason);
+    case Result::OtherAccount:
+        return LoadText(TextId::SignInOtherAccount).arg(signIn.m_strServer, handle);
+    }
+    return QString();
+}
+
+CServerSetup SignIn(
+    const std::atomic<bool> &stop, const CServerForm &form, const CAppConfig &current)
+{
+    CServerSetup setup;
+    const QString shownHandle = form.m_strHandle.trimmed();
+    // An empty field is the network's own entryway.
+    const QByteArray typed = QByteArray::fromStdString(form.m_strEntryway).trimmed();
+    const std::optional<std::string> entryway = CAppConfig::NormalizeAddress(
+        typed.isEmpty() ? std::string(CAppConfig::DefaultEntryway) : typed.toStdString());
+    if (!entryway) {
+        setup.m_strProblem = LoadText(TextId::ServerBadAddress);
+        return setup;
+    }
+    const CAppPasswordForm signInForm { form.m_strHandle, form.m_strAppPassword, *entryway,
+        current.GetPlcDirectory() };
+    setup.m_signIn = Services::SignInWithAppPassword(stop, signInForm);
+    const CAppPasswordSignIn &signIn = *setup.m_signIn;
+    if (!signIn.IsSignedIn()) {
+        setup.m_strProblem = SignInText(signIn, shownHandle);
+        return setup;
+    }
+    if (!setup.m_config.Assign(signIn.m_strPds, std::string(), std::string(), std::string(),
+            CAppConfig::KindBluesky)) {
+        setup.m_strProblem = setup.m_config.GetErrorText();
+        return setup;
+    }
+    setup.m_config.SetEntryway(*entryway);
+    return setup;
+}
+
 } // namespace
 
-CServerSetup SetUpServer(
+// A server found from its address, or API v1 fields typed by hand.
+static CServerSetup SetUpOtherServer(
     const std::atomic<bool> &stop, const CServerForm &form, const CAppConfig &current)
 {
     CServerSetup setup;
@@ -99,8 +162,20 @@ CServerSetup SetUpServer(
     return setup;
 }
 
+CServerSetup SetUpServer(
+    const std::atomic<bool> &stop, const CServerForm &form, const CAppConfig &current)
+{
+    CServerSetup setup = form.m_bBluesky ? SignIn(stop, form, current)
+                                         : SetUpOtherServer(stop, form, current);
+    // Kept for a later sign-in, whatever the server now is.
+    setup.m_config.SetPlcDirectory(current.GetPlcDirectory());
+    return setup;
+}
+
 QString ServerKindName(const std::string &kind)
 {
+    if (kind == CAppConfig::KindBluesky)
+        return LoadText(TextId::KindBlueskyName);
     if (kind == CAppConfig::KindMastodon)
         return LoadText(TextId::KindMastodonName);
     if (kind == CAppConfig::KindTwitter)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/Controller.h"
 
+#include "account/Authorization.h"
 #include "app/AppIcon.h"
 #include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
@@ -18,6 +19,8 @@ namespace {
 
 // What the poller posts when its run ended because the server refused the account.
 const int AccountRefusedEvent = QEvent::registerEventType();
+// What the poller posts when a server renewed the account's session.
+const int AccountRenewedEvent = QEvent::registerEventType();
 
 // Queued system lines may outlive the controller that queued them (tests make several in one
 // process), so their picture lives as long as the process.
@@ -42,16 +45,22 @@ bool CController::CanShowBandOn(const QString &platformName)
 
 CController::CController(CSettings &settings, CStatusPopThread::MakeService makeService)
     : m_settings(settings), m_pIcons(std::make_shared<CIcons>(CSpriteBuilder::IconWidth)),
-      m_StatusPopThread(CAppConfigStore::GetInstance(), m_pIcons, std::move(makeService))
+      m_pRenewals(std::make_shared<CAccountRenewals>()),
+      m_StatusPopThread(CAppConfigStore::GetInstance(), m_pIcons, std::move(makeService),
+                        m_pRenewals)
 {
     m_StatusPopThread.NotifyOnRefusal(this, AccountRefusedEvent);
+    m_pRenewals->NotifyTo(this, AccountRenewedEvent);
     m_Band.SetKeywordColors(settings.GetKeywordColors());
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
 }
 
 CController::~CController()
 {
+    // A run left behind may still renew; nothing may be posted to this any more.
+    m_pRenewals->NotifyTo(nullptr, 0);
     StopWorkers();
+    StoreRenewedAccounts();
 }
 
 void CController::AttachBandWindow(CBandWindow *window)
@@ -88,16 +97,28 @@ void CController::Stop()
         return;
     m_bPolling = false;
     m_StatusPopThread.Stop();
+    // The user may sign out or in next: a pair renewed before the stop is stored first.
+    StoreRenewedAccounts();
     m_Band.m_bStarted = false;
     emit PollingChanged(false);
 }
 
 bool CController::event(QEvent *event)
 {
+    if (event->type() == AccountRenewedEvent) {
+        StoreRenewedAccounts();
+        return true;
+    }
     if (event->type() != AccountRefusedEvent)
         return QObject::event(event);
     OnAccountRefused();
     return true;
+}
+
+void CController::StoreRenewedAccounts()
+{
+    for (const CAccountRenewals::CRenewal &renewal : m_pRenewals->Take())
+        CAuthorization::StoreRenewedAccount(renewal.m_was, renewal.m_now);
 }
 
 void CController::OnAccountRefused()

@@ -81,6 +81,8 @@ private:
     // The server no longer takes the account's token: polling stops and the band says the
     // account must be authorized again.
     void OnAccountRefused();
+    // Stores each pair the poller's runs saw renewed.
+    void StoreRenewedAccounts();
 
     // What a save or reload of the settings changed reaches the band's window, the band and the
     // poller.
@@ -89,6 +91,8 @@ private:
     CSettings &m_settings;
     // Shared with the poller's runs, which may outlive this.
     const std::shared_ptr<CIcons> m_pIcons;
+    // Shared with the poller's runs too.
+    const std::shared_ptr<CAccountRenewals> m_pRenewals;
     CStatusPopThread m_StatusPopThread;
     CBandThread m_Band;
     CBandWindow *m_pBandWindow = nullptr;

@@ -191,7 +191,20 @@ constexpr CText Table[] = {
     { TextId::AttachmentPlaceholder, QT_TRANSLATE_NOOP("Corvane", "[添付ファイル]") },
     { TextId::AccountRefused,
       QT_TRANSLATE_NOOP("Corvane", "サーバがアカウントの認証を受け付けなくなったため、取得を停止しま"
-                                   "した。「アカウントを認証する」でもう一度認証してください。") },
+                                   "した。「アカウントを認証する」でもう一度認証 (サインイン) してください。") },
+    { TextId::BlueskyCheck, QT_TRANSLATE_NOOP("Corvane", "Bluesky のアカウントでサインインする(&B)") },
+    { TextId::HandleLabel, QT_TRANSLATE_NOOP("Corvane", "ハンドル(&H) :") },
+    { TextId::AppPasswordLabel, QT_TRANSLATE_NOOP("Corvane", "アプリパスワード(&P) :") },
+    { TextId::AppPasswordHelp, QT_TRANSLATE_NOOP("Corvane", "アプリパスワードは Bluesky の「設定 → プライバシーとセキュリティ → アプリパスワード」で作ります。") },
+    { TextId::EntrywayLabel, QT_TRANSLATE_NOOP("Corvane", "エントリウェイ(&E) :") },
+    { TextId::KindBlueskyName, QT_TRANSLATE_NOOP("Corvane", "Bluesky (AT Protocol) のアカウント") },
+    { TextId::SignInNoHandle, QT_TRANSLATE_NOOP("Corvane", "ハンドルを入力してください (例: alice.bsky.social)。") },
+    { TextId::SignInHandleNotFound, QT_TRANSLATE_NOOP("Corvane", "%2 はハンドル %1 を知りません。ハンドルを確かめてください。%3") },
+    { TextId::SignInBadDidDocument, QT_TRANSLATE_NOOP("Corvane", "%1 の DID ドキュメント (%2) を読めないか、PDS が書かれていません。") },
+    { TextId::SignInHandleNotInDocument, QT_TRANSLATE_NOOP("Corvane", "%2 の DID ドキュメントにハンドル %1 が書かれていません。このハンドルはそのアカウントのものではありません。") },
+    { TextId::SignInWrongPassword, QT_TRANSLATE_NOOP("Corvane", "ハンドルかアプリパスワードが違います。%1") },
+    { TextId::SignInNeedsAppPassword, QT_TRANSLATE_NOOP("Corvane", "このアカウントはメールで届くコードを求めています。アカウントのパスワードではなくアプリパスワードを入力してください。%1") },
+    { TextId::SignInOtherAccount, QT_TRANSLATE_NOOP("Corvane", "%1 が開いたセッションは %2 のアカウントのものではありません。") },
 };
 
 constexpr bool TableInOrder()

@@ -117,6 +117,20 @@ enum class TextId
     AttachmentPlaceholder,
     // Polling stopped because the server refused the account
     AccountRefused,
+    // Signing in to Bluesky with an app password
+    BlueskyCheck,
+    HandleLabel,
+    AppPasswordLabel,
+    AppPasswordHelp,
+    EntrywayLabel,
+    KindBlueskyName,
+    SignInNoHandle,
+    SignInHandleNotFound,
+    SignInBadDidDocument,
+    SignInHandleNotInDocument,
+    SignInWrongPassword,
+    SignInNeedsAppPassword,
+    SignInOtherAccount,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

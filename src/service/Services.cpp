@@ -2,6 +2,7 @@
 #include "service/Services.h"
 
 #include "service/bluesky/BlueskyService.h"
+#include "service/bluesky/SignIn.h"
 #include "service/mastodon/InstanceProbe.h"
 #include "service/mastodon/MastodonService.h"
 #include "service/mastodon/Registration.h"
@@ -91,6 +92,11 @@ CDiscovery Discover(const std::atomic<bool> &stop, const std::string &address)
 CClientRegistration RegisterClient(const std::atomic<bool> &stop, const std::string &apiBase)
 {
     return RegisterApp(stop, apiBase);
+}
+
+CAppPasswordSignIn SignInWithAppPassword(const std::atomic<bool> &stop, const CAppPasswordForm &form)
+{
+    return ::SignInWithAppPassword(stop, form);
 }
 
 } // namespace Services

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "service/AppPasswordSignIn.h"
 #include "service/ClientRegistration.h"
 #include "service/Discovery.h"
 #include "service/Service.h"
@@ -39,5 +40,7 @@ CDiscovery Discover(const std::atomic<bool> &stop, const std::string &address);
 // Registers the program with the server at apiBase, for a kind of server that registers its
 // clients itself (the Mastodon API); the others give the user a consumer pair to type in.
 CClientRegistration RegisterClient(const std::atomic<bool> &stop, const std::string &apiBase);
+// Signs in to an AT Protocol server (Bluesky) with a handle and an app password.
+CAppPasswordSignIn SignInWithAppPassword(const std::atomic<bool> &stop, const CAppPasswordForm &form);
 
 } // namespace Services

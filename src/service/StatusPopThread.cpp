@@ -85,12 +85,15 @@ std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QStrin
 } // namespace
 
 CStatusPopThread::CStatusPopThread(const CAppConfigStore &configs, std::shared_ptr<CIcons> icons,
-                                   MakeService makeService)
+                                   MakeService makeService,
+                                   std::shared_ptr<CAccountRenewals> renewals)
     : CStatusPopThread(configs, CalendarSeconds, SleepFor,
-                       [makeService = std::move(makeService), icons = std::move(icons)](
-                           CStopState &stop, const CAppConfigStore &current,
-                           CSinceIds &sinceIds) {
-                           return PollTimelines(stop, current, sinceIds, makeService, *icons);
+                       [makeService = std::move(makeService), icons = std::move(icons),
+                        renewals = std::move(renewals)](CStopState &stop,
+                                                         const CAppConfigStore &current,
+                                                         CSinceIds &sinceIds) {
+                           return PollTimelines(stop, current, sinceIds, makeService, *icons,
+                                                renewals.get());
                        })
 {
 }
@@ -158,7 +161,8 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
                                                             const CAppConfigStore &configs,
                                                             CSinceIds &sinceIds,
                                                             const MakeService &makeService,
-                                                            CIcons &icons)
+                                                            CIcons &icons,
+                                                            CAccountRenewals *renewals)
 {
     bool home;
     bool mention;
@@ -180,8 +184,21 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
     if (config->GetError() != CAppConfig::Error::None)
         return {};
     const std::unique_ptr<CService> service = makeService(*config, account);
-    // A pause or a refusal holds for the server, so the timelines after it are not asked.
-    const auto ends = [](const CRoundEnd &end) {
+    // The service goes on with a pair it renewed; the stored one may already be refused.
+    CAccount current = account;
+    const auto handOverRenewal = [&] {
+        const std::optional<CAccount> renewed = service->RenewedAccount();
+        if (renewals == nullptr || !renewed
+            || renewed->m_strTokenSecret == current.m_strTokenSecret)
+            return;
+        qCDebug(lcPoll) << "poll: the server renewed the account's session";
+        renewals->Put(current, *renewed);
+        current = *renewed;
+    };
+    // After each timeline a renewed pair goes to be stored; a pause or a refusal holds for the
+    // server, so the timelines after it are not asked.
+    const auto ends = [&](const CRoundEnd &end) {
+        handOverRenewal();
         return end.m_nWaitUntil != 0 || end.m_bUnauthorized;
     };
     if (home) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/WorkThread.h"
+#include "service/AccountRenewals.h"
 #include "service/Service.h"
 #include "service/Services.h"
 
@@ -58,9 +59,11 @@ public:
                                           CSinceIds &sinceIds)>;
 
     // configs outlives the poller, and any run Stop gave up on; each round takes its current
-    // configuration and asks a service makeService gives for it. Each run holds icons too.
+    // configuration and asks a service makeService gives for it. Each run holds icons too, and
+    // renewals, where it puts each account a server renewed, when given.
     CStatusPopThread(const CAppConfigStore &configs, std::shared_ptr<CIcons> icons,
-                     MakeService makeService = Services::Make);
+                     MakeService makeService = Services::Make,
+                     std::shared_ptr<CAccountRenewals> renewals = nullptr);
     CStatusPopThread(const CAppConfigStore &configs, Clock clock, Sleeper sleep, Round round);
     ~CStatusPopThread() override;
 
@@ -73,10 +76,11 @@ public:
     void ResetSinceIds();
 
     // The round of the real poller: home, mentions, the chosen lists, in that order. An answer
-    // that asks for a pause or refuses the account ends the round.
+    // that asks for a pause or refuses the account ends the round. An account the service
+    // renewed goes to renewals (when given) at once, even once stop is set.
     static CRoundEnd PollTimelines(CStopState &stop, const CAppConfigStore &configs,
                                    CSinceIds &sinceIds, const MakeService &makeService,
-                                   CIcons &icons);
+                                   CIcons &icons, CAccountRenewals *renewals = nullptr);
     // Asks service what timeline holds beyond point and queues it for the band, oldest first,
     // each post with its sender's icon from icons; point follows each post queued. An answer without new
     // posts leaves point alone. stop is the calling run's: once it is set, neither the queue nor

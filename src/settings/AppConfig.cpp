@@ -22,6 +22,7 @@ namespace {
 const char *const ApiBaseVariable = "CORVANE_API_BASE";
 const char *const ConsumerKeyVariable = "CORVANE_CONSUMER_KEY";
 const char *const ConsumerSecretVariable = "CORVANE_CONSUMER_SECRET";
+const char *const PlcDirectoryVariable = "CORVANE_PLC_DIRECTORY";
 
 // What TakeEnvironment moved out of the environment, by variable name.
 std::map<std::string, std::string> &TakenEnvironment()
@@ -140,6 +141,11 @@ QString CAppConfig::SavePath()
     return chosen.isEmpty() ? UserPath() : chosen;
 }
 
+void CAppConfig::SetEntryway(const std::string &entryway)
+{
+    m_strEntryway = NormalizeAddress(entryway).value_or(std::string());
+}
+
 std::string CAppConfig::GetRestBase() const
 {
     return m_strApiVersion.empty() ? m_strApiBase : m_strApiBase + "/" + m_strApiVersion;
@@ -189,8 +195,15 @@ bool CAppConfig::Load(const QString &confPath)
                 m_strConsumerKey = value.toStdString();
             else if (name == "consumer_secret")
                 m_strConsumerSecret = value.toStdString();
+            else if (name == "entryway")
+                SetEntryway(value.toStdString());
+            else if (name == "plc_directory")
+                m_strPlcDirectory = NormalizeAddress(value.toStdString()).value_or(std::string());
         }
     }
+    if (!qEnvironmentVariableIsEmpty(PlcDirectoryVariable))
+        m_strPlcDirectory = NormalizeAddress(qgetenv(PlcDirectoryVariable).trimmed().toStdString())
+                                .value_or(std::string());
 
     if (auto value = FromEnvironment(ApiBaseVariable))
         m_strApiBase = *value;
@@ -281,6 +294,9 @@ CAppConfig::SaveResult CAppConfig::Save(const QString &confPath) const
         values.emplace_back("api_version", QByteArray::fromStdString(m_strApiVersion));
     values.emplace_back("consumer_key", QByteArray::fromStdString(m_strConsumerKey));
     values.emplace_back("consumer_secret", sealed->toUtf8());
+    // The next sign-in asks the same entryway.
+    if (m_strKind == KindBluesky)
+        values.emplace_back("entryway", QByteArray::fromStdString(m_strEntryway));
 
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();

@@ -91,6 +91,15 @@ public:
     std::string GetRestBase() const;
     const std::string &GetConsumerKey() const { return m_strConsumerKey; }
     const std::string &GetConsumerSecret() const { return m_strConsumerSecret; }
+    // Bluesky: where a handle is resolved (key "entryway", DefaultEntryway unless set), and the
+    // directory of did:plc documents (key "plc_directory", overridden by $CORVANE_PLC_DIRECTORY,
+    // DefaultPlcDirectory unless set; never written by Save). Both normalized as an address.
+    const std::string &GetEntryway() const { return m_strEntryway; }
+    void SetEntryway(const std::string &entryway);
+    const std::string &GetPlcDirectory() const { return m_strPlcDirectory; }
+    void SetPlcDirectory(const std::string &directory) { m_strPlcDirectory = directory; }
+    static constexpr const char *DefaultEntryway = "https://bsky.social";
+    static constexpr const char *DefaultPlcDirectory = "https://plc.directory";
 
 private:
     bool Fail(Error error);
@@ -101,6 +110,8 @@ private:
     std::string m_strApiVersion = "1";
     std::string m_strConsumerKey;
     std::string m_strConsumerSecret;
+    std::string m_strEntryway = DefaultEntryway;
+    std::string m_strPlcDirectory = DefaultPlcDirectory;
     QString m_strPath;
     // Nothing loaded is nothing configured.
     Error m_nError = Error::MissingApiBase;

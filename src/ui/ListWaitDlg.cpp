@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/ListWaitDlg.h"
 
+#include "account/Authorization.h"
 #include "platform/StopState.h"
 #include "platform/Texts.h"
 #include "service/Services.h"
@@ -11,13 +12,18 @@
 
 CListWaitDlg::CListWaitDlg(QWidget *parent, Fetch fetch)
     : CWaitDlg(parent, LoadText(TextId::ListWaitTitle), LoadText(TextId::ListWaitText)),
-      m_fnFetch(std::move(fetch))
+      m_fnFetch(fetch ? std::move(fetch)
+                      : [renewals = m_pRenewals](const std::atomic<bool> &stop) {
+                            return FetchAccountLists(stop, *renewals);
+                        })
 {
 }
 
 CListWaitDlg::~CListWaitDlg()
 {
     Stop();
+    for (const CAccountRenewals::CRenewal &renewal : m_pRenewals->Take())
+        CAuthorization::StoreRenewedAccount(renewal.m_was, renewal.m_now);
 }
 
 CWorkThread::Job CListWaitDlg::MakeWork()
@@ -30,11 +36,17 @@ CWorkThread::Job CListWaitDlg::MakeWork()
     };
 }
 
-std::optional<CListWaitDlg::CItems> CListWaitDlg::FetchAccountLists(const std::atomic<bool> &stop)
+std::optional<CListWaitDlg::CItems> CListWaitDlg::FetchAccountLists(
+    const std::atomic<bool> &stop, CAccountRenewals &renewals)
 {
     const CAccount account = Services::StoredAccount(CSettings::GetInstance());
     const std::shared_ptr<const CAppConfig> config = CAppConfigStore::GetInstance().Get();
     if (config->GetError() != CAppConfig::Error::None)
         return std::nullopt;
-    return Services::Make(*config, account)->FetchLists(stop);
+    const std::unique_ptr<CService> service = Services::Make(*config, account);
+    std::optional<CItems> lists = service->FetchLists(stop);
+    // Kept whether or not the lists came: the pair it replaced may already be refused.
+    if (const std::optional<CAccount> renewed = service->RenewedAccount())
+        renewals.Put(account, *renewed);
+    return lists;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "service/AccountRenewals.h"
 #include "service/Service.h"
 #include "ui/WaitDlg.h"
 
@@ -21,7 +22,9 @@ public:
     // The fetch, on the worker thread: the lists, or nothing when it failed or was stopped.
     using Fetch = std::function<std::optional<CItems>(const std::atomic<bool> &stop)>;
 
-    explicit CListWaitDlg(QWidget *parent = nullptr, Fetch fetch = FetchAccountLists);
+    // Without a fetch: the lists of the account in the settings, from the server the
+    // configuration names; a pair the server renewed meanwhile is stored when the dialog goes.
+    explicit CListWaitDlg(QWidget *parent = nullptr, Fetch fetch = Fetch());
     ~CListWaitDlg() override;
 
     // Read both once the dialog has ended. Whether the lists are all the account has: false when
@@ -33,9 +36,12 @@ protected:
     Job MakeWork() override;
 
 private:
-    // The lists of the account in the settings, from the server the configuration names.
-    static std::optional<CItems> FetchAccountLists(const std::atomic<bool> &stop);
+    static std::optional<CItems> FetchAccountLists(
+        const std::atomic<bool> &stop, CAccountRenewals &renewals);
 
+
+    // Shared with the runs; before the fetch that holds it.
+    const std::shared_ptr<CAccountRenewals> m_pRenewals = std::make_shared<CAccountRenewals>();
     const Fetch m_fnFetch;
     // Shared with the runs, each writing it only through its stop state.
     const std::shared_ptr<std::optional<CItems>> m_pResult =

@@ -223,6 +223,12 @@ bool CLoginDlg::RunStep(const CAuthorization::Step &step)
 
 void CLoginDlg::OnAuthorize()
 {
+    // A Bluesky account has no page to open in a browser: it signs in again with an app password
+    // in the server settings, its handle filled in.
+    if (CAppConfigStore::GetInstance().Get()->GetKind() == CAppConfig::KindBluesky) {
+        OnServer();
+        return;
+    }
     const auto askPin = [this](const CAuthorization::CPinQuestion &question, QString &pin) {
         SetTopmost(false);
         const bool ok = CPinDlg::Ask(this, question, pin);

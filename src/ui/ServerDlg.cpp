@@ -7,11 +7,13 @@
 #include "platform/Texts.h"
 #include "settings/AppConfig.h"
 #include "settings/AppConfigStore.h"
+#include "settings/Settings.h"
 #include "ui/DialogLayout.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitDlg.h"
 #include "ui/resource.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,7 +74,7 @@ CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidge
     setWindowTitle(LoadText(TextId::ServerTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    CDialogLayout layout(this, 8, 320, 186);
+    CDialogLayout layout(this, 8, 320, 282);
     // Wrapped before it is placed, so its text is fitted to its lines rather than to one line.
     auto *help = new QLabel(LoadText(TextId::ServerHelp));
     help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -101,19 +103,42 @@ CServerDlg::CServerDlg(CAppConfigStore &configs, const QString &confPath, QWidge
     m_pConsumerKeyEdit = addRow(TextId::ConsumerKeyLabel, IDC_CONSUMER_KEY, 124, 180);
     m_pConsumerSecretEdit = addRow(TextId::ConsumerSecretLabel, IDC_CONSUMER_SECRET, 142, 180);
     m_pConsumerSecretEdit->setEchoMode(QLineEdit::Password);
-    auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 209, 165, 50, 14);
+    m_pBlueskyCheck
+        = layout.Add(new QCheckBox(LoadText(TextId::BlueskyCheck)), IDC_BLUESKY, 7, 164, 306, 10);
+    m_pHandleEdit = addRow(TextId::HandleLabel, IDC_HANDLE, 178, 180);
+    m_pHandleEdit->setPlaceholderText(QStringLiteral("alice.bsky.social"));
+    m_pAppPasswordEdit = addRow(TextId::AppPasswordLabel, IDC_APP_PASSWORD, 196, 180);
+    m_pAppPasswordEdit->setPlaceholderText(QStringLiteral("xxxx-xxxx-xxxx-xxxx"));
+    m_pAppPasswordEdit->setEchoMode(QLineEdit::Password);
+    auto *passwordHelp = new QLabel(LoadText(TextId::AppPasswordHelp));
+    passwordHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    passwordHelp->setWordWrap(true);
+    layout.Add(passwordHelp, IDC_STATIC, 133, 213, 180, 26);
+    m_pEntrywayEdit = addRow(TextId::EntrywayLabel, IDC_ENTRYWAY, 242, 180);
+    m_pEntrywayEdit->setPlaceholderText(QString::fromLatin1(CAppConfig::DefaultEntryway));
+    auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 209, 264, 50, 14);
     ok->setDefault(true);
     auto *cancel
-        = layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 263, 165, 50, 14);
+        = layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 263, 264, 50, 14);
     cancel->setAutoDefault(false);
     layout.FinishTabOrder();
     connect(ok, &QPushButton::clicked, this, &CServerDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CServerDlg::reject);
+    connect(m_pBlueskyCheck, &QCheckBox::toggled, this, &CServerDlg::ShowBluesky);
 
-    // A Mastodon-API server is its address alone; an API v1 server shows the fields it needs.
+    // A Mastodon-API server is its address alone; an API v1 server shows the fields it needs; a
+    // Bluesky account its handle, for signing in again.
     const std::shared_ptr<const CAppConfig> config = m_configs.Get();
     if (config->GetError() == CAppConfig::Error::None)
         ShowKind(config->GetKind());
+    const bool bluesky = config->GetKind() == CAppConfig::KindBluesky;
+    m_pBlueskyCheck->setChecked(bluesky);
+    ShowBluesky(bluesky);
+    m_pEntrywayEdit->setText(QString::fromStdString(config->GetEntryway()));
+    if (bluesky) {
+        m_pHandleEdit->setText(CSettings::GetInstance().GetScreenName());
+        return;
+    }
     if (config->GetKind() == CAppConfig::KindMastodon) {
         m_pAddressEdit->setText(QString::fromStdString(config->GetApiBase()));
         return;
@@ -129,10 +154,29 @@ void CServerDlg::ShowKind(const std::string &kind)
     m_pKindLabel->setText(ServerKindName(kind));
 }
 
+void CServerDlg::ShowBluesky(bool bluesky)
+{
+    for (QLineEdit *edit : { m_pAddressEdit, m_pApiBaseEdit, m_pApiVersionEdit,
+             m_pConsumerKeyEdit, m_pConsumerSecretEdit })
+        edit->setEnabled(!bluesky);
+    for (QLineEdit *edit : { m_pHandleEdit, m_pAppPasswordEdit, m_pEntrywayEdit })
+        edit->setEnabled(bluesky);
+}
+
 void CServerDlg::accept()
 {
-    const CServerForm form { Bytes(m_pAddressEdit), Bytes(m_pApiBaseEdit),
-        Bytes(m_pApiVersionEdit), Bytes(m_pConsumerKeyEdit), Bytes(m_pConsumerSecretEdit) };
+    const bool bluesky = m_pBlueskyCheck->isChecked();
+    // Only the fields in use are sent anywhere.
+    const CServerForm form = bluesky
+        ? CServerForm { .m_bBluesky = true,
+              .m_strHandle = m_pHandleEdit->text(),
+              .m_strAppPassword = m_pAppPasswordEdit->text(),
+              .m_strEntryway = Bytes(m_pEntrywayEdit) }
+        : CServerForm { .m_strAddress = Bytes(m_pAddressEdit),
+              .m_strApiBase = Bytes(m_pApiBaseEdit),
+              .m_strApiVersion = Bytes(m_pApiVersionEdit),
+              .m_strConsumerKey = Bytes(m_pConsumerKeyEdit),
+              .m_strConsumerSecret = Bytes(m_pConsumerSecretEdit) };
     CServerWaitDlg wait(this, form, *m_configs.Get());
     const bool finished = wait.exec() == QDialog::Accepted;
     const std::optional<CServerSetup> setup = wait.GetSetup();
@@ -150,7 +194,12 @@ void CServerDlg::accept()
         ShowMessageBox(this, setup->m_strProblem);
         return;
     }
-    const ServerChange change = ChangeServer(m_configs, setup->m_config, m_strConfPath);
+    if (setup->m_signIn)
+        ShowKind(CAppConfig::KindBluesky);
+    const std::optional<CAccount> signedIn = setup->m_signIn
+        ? std::make_optional(setup->m_signIn->m_account)
+        : std::nullopt;
+    const ServerChange change = ChangeServer(m_configs, setup->m_config, m_strConfPath, signedIn);
     if (change == ServerChange::Unreadable) {
         ShowMessageBox(this, LoadText(TextId::ConfigUnreadable).arg(m_strConfPath));
         return;
@@ -159,6 +208,11 @@ void CServerDlg::accept()
         ShowMessageBox(this, LoadText(TextId::ConfigWriteFailed).arg(m_strConfPath));
         return;
     }
-    m_bAccountCleared = change == ServerChange::AccountCleared;
+    m_bAccountCleared
+        = change == ServerChange::AccountCleared || change == ServerChange::AccountNotStored;
+    // The account works for this run all the same; the user learns it will not be there at the
+    // next start.
+    if (change == ServerChange::AccountNotStored)
+        ShowMessageBox(this, LoadText(TextId::TokenNotStored));
     QDialog::accept();
 }

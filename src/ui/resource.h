@@ -51,6 +51,10 @@ inline constexpr int IDC_CONSUMER_KEY = 1002;
 inline constexpr int IDC_CONSUMER_SECRET = 1003;
 inline constexpr int IDC_SERVER_ADDRESS = 1004;
 inline constexpr int IDC_SERVER_KIND = 1005;
+inline constexpr int IDC_BLUESKY = 1006;
+inline constexpr int IDC_HANDLE = 1007;
+inline constexpr int IDC_APP_PASSWORD = 1008;
+inline constexpr int IDC_ENTRYWAY = 1009;
 
 // Event number of a worker's completion message to its dialog, and of the tray's callback
 inline constexpr unsigned int WM_WORKER_NOTIFY = 0x8001;

@@ -71,4 +71,33 @@ TEST(ServerChangeTest, AnotherServerOrConsumerForgetsTheAccount)
     }
 }
 
+TEST(ServerChangeTest, AnAccountSignedInReplacesTheStoredOneOnAnyServer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const CAppConfig bluesky
+        = Config("https://pds.example.com", "", "", "", CAppConfig::KindBluesky);
+    const CAccount signedIn { QStringLiteral("alice.example.com"), QStringLiteral("access"),
+                              QStringLiteral("refresh") };
+    for (const CAppConfig &previous : { Config("https://example.social/api", "", "key", "s"),
+                                        bluesky }) {
+        SCOPED_TRACE(previous.GetApiBase());
+        CAppConfigStore configs(previous);
+        CSettings &settings = CSettings::GetInstance();
+        settings.SetOAuthToken(QStringLiteral("token"));
+        settings.SetOAuthTokenSecret(QStringLiteral("token-secret"));
+        settings.SetScreenName(QStringLiteral("hanako"));
+
+        const ServerChange change
+            = ChangeServer(configs, bluesky, dir.filePath(QStringLiteral("corvane.conf")), signedIn);
+
+        EXPECT_TRUE(change == ServerChange::AccountCleared
+                    || change == ServerChange::AccountNotStored);
+        EXPECT_EQ(configs.Get()->GetKind(), CAppConfig::KindBluesky);
+        EXPECT_EQ(settings.GetOAuthToken(), QStringLiteral("access"));
+        EXPECT_EQ(settings.GetOAuthTokenSecret(), QStringLiteral("refresh"));
+        EXPECT_EQ(settings.GetScreenName(), QStringLiteral("alice.example.com"));
+    }
+}
+
 } // namespace

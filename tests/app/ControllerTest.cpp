@@ -232,7 +232,93 @@ TEST_F(ControllerTest, ARefusedAccountStopsPollingAndSaysSo)
     EXPECT_EQ(DrainQueue(),
               QStringList { QStringLiteral("system:サーバがアカウントの認証を受け付けなくなったため、"
                                            "取得を停止しました。「アカウントを認証する」でもう一度"
-                                           "認証してください。") });
+                                           "認証 (サインイン) してください。") });
+}
+
+// A server whose session rotated its pair during the round.
+class CRenewingService : public CSilentService
+{
+public:
+    // roundEnded is set once the round is over with this service; meanwhile is what the user
+    // does during it.
+    CRenewingService(std::shared_ptr<std::atomic<bool>> roundEnded, std::function<void()> meanwhile)
+        : m_pRoundEnded(std::move(roundEnded)), m_fnMeanwhile(std::move(meanwhile))
+    {
+    }
+    ~CRenewingService() override { *m_pRoundEnded = true; }
+    CNewPosts FetchNewPosts(const std::atomic<bool> &, const CTimeline &, const QString &) override
+    {
+        if (m_fnMeanwhile)
+            m_fnMeanwhile();
+        CNewPosts posts;
+        posts.m_bAnswered = true;
+        return posts;
+    }
+    std::optional<CAccount> RenewedAccount() const override
+    {
+        return CAccount { QStringLiteral("alice.example.com"), QStringLiteral("access-2"),
+                          QStringLiteral("refresh-2") };
+    }
+
+private:
+    const std::shared_ptr<std::atomic<bool>> m_pRoundEnded;
+    const std::function<void()> m_fnMeanwhile;
+};
+
+TEST_F(ControllerTest, ARenewedPairIsStoredOnlyWhileTheAccountIsTheOneRenewed)
+{
+    CAppConfigStore &configs = CAppConfigStore::GetInstance();
+    const std::shared_ptr<const CAppConfig> previous = configs.Get();
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("http://127.0.0.1:9", "", "", "", CAppConfig::KindBluesky));
+    configs.Set(config);
+    CSettings &settings = CSettings::GetInstance();
+    const auto signInAgain = [&settings] {
+        std::lock_guard guard(settings);
+        settings.SetOAuthToken(QStringLiteral("access-other"));
+        settings.SetOAuthTokenSecret(QStringLiteral("refresh-other"));
+    };
+    const struct
+    {
+        const char *name;
+        // What the user does while the round runs.
+        std::function<void()> meanwhile;
+        // Stop at once rather than let the posted renewal arrive.
+        bool stop;
+        const char *stored;
+    } cases[] = {
+        { "handed over while polling", {}, false, "refresh-2" },
+        { "a stop does not drop it", {}, true, "refresh-2" },
+        { "signed in anew meanwhile", signInAgain, false, "refresh-other" },
+        { "signed in anew, then stopped", signInAgain, true, "refresh-other" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard guard(settings);
+            settings.SetTimelines({ true, false, {} });
+            settings.SetScreenName(QStringLiteral("alice.example.com"));
+            settings.SetOAuthToken(QStringLiteral("access-1"));
+            settings.SetOAuthTokenSecret(QStringLiteral("refresh-1"));
+        }
+        const auto roundEnded = std::make_shared<std::atomic<bool>>(false);
+        CController controller(m_settings, [&](const CAppConfig &, const CAccount &) {
+            return std::make_unique<CRenewingService>(roundEnded, c.meanwhile);
+        });
+        controller.Start();
+        for (int i = 0; i < 10'000 && !*roundEnded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(*roundEnded);
+        if (c.stop)
+            controller.Stop();
+        else
+            QCoreApplication::sendPostedEvents(&controller);
+        EXPECT_EQ(settings.GetOAuthTokenSecret(), QLatin1String(c.stored));
+        EXPECT_EQ(settings.GetOAuthToken().endsWith(QLatin1String("-2")),
+                  QLatin1String(c.stored) == QLatin1String("refresh-2"));
+        controller.Stop();
+    }
+    configs.Set(*previous);
 }
 
 } // namespace

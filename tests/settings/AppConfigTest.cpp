@@ -25,6 +25,7 @@ const char *const EnvironmentNames[] = {
     "CORVANE_API_VERSION",
     "CORVANE_CONSUMER_KEY",
     "CORVANE_CONSUMER_SECRET",
+    "CORVANE_PLC_DIRECTORY",
 };
 
 class AppConfigTest : public ::testing::Test
@@ -361,6 +362,51 @@ TEST_F(AppConfigTest, KindIsSavedAndASegmentTheKindDoesNotUseGoes)
         EXPECT_EQ(loaded.GetConsumerKey(), "client-id");
         EXPECT_EQ(loaded.GetConsumerSecret(), "client-secret");
     }
+}
+
+TEST_F(AppConfigTest, BlueskyKeepsItsEntrywayAndReadsThePlcDirectoryFromFileOrEnvironment)
+{
+    ScopedConfigHome home;
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        const char *environment;
+        const char *entryway;
+        const char *plcDirectory;
+    } cases[] = {
+        { "defaults", "kind=bluesky\napi_base=https://pds.example.com\n", nullptr,
+          "https://bsky.social", "https://plc.directory" },
+        { "from the file", "kind=bluesky\napi_base=https://pds.example.com\n"
+                           "entryway = https://pds.example.com/\nplc_directory=127.0.0.1:9000\n",
+          nullptr, "https://pds.example.com", "https://127.0.0.1:9000" },
+        { "the environment over the file", "plc_directory=https://plc.example.com\n",
+          "http://127.0.0.1:9001/", "https://bsky.social", "http://127.0.0.1:9001" },
+        { "no address at all", "entryway=ftp://x\nplc_directory=ftp://y\n", nullptr, "", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment environment({ { "CORVANE_PLC_DIRECTORY", c.environment } });
+        WriteConf(c.file);
+        CAppConfig config;
+        config.Load(m_strPath);
+        EXPECT_EQ(config.GetEntryway(), c.entryway);
+        EXPECT_EQ(config.GetPlcDirectory(), c.plcDirectory);
+    }
+
+    // The entryway is written for the next sign-in; the directory is the user's line alone.
+    WriteConf("plc_directory=http://127.0.0.1:9000\n");
+    CAppConfig config;
+    ASSERT_TRUE(config.Assign("https://pds.example.com", "", "", "", CAppConfig::KindBluesky));
+    config.SetEntryway("pds.example.com");
+    config.SetPlcDirectory("https://elsewhere.example.com");
+    ASSERT_EQ(config.Save(m_strPath), CAppConfig::SaveResult::Saved);
+    CAppConfig loaded;
+    ASSERT_TRUE(loaded.Load(m_strPath)) << loaded.GetErrorText().toStdString();
+    EXPECT_EQ(loaded.GetKind(), CAppConfig::KindBluesky);
+    EXPECT_EQ(loaded.GetApiBase(), "https://pds.example.com");
+    EXPECT_EQ(loaded.GetEntryway(), "https://pds.example.com");
+    EXPECT_EQ(loaded.GetPlcDirectory(), "http://127.0.0.1:9000");
 }
 
 TEST_F(AppConfigTest, NothingIsWrittenWhereNoFileCanBe)

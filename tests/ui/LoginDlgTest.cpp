@@ -2,6 +2,7 @@
 #include "app/Controller.h"
 #include "DialogTest.h"
 #include "display/Tweets.h"
+#include "ModalDriver.h"
 #include "QueuedTexts.h"
 #include "platform/Translations.h"
 #include "ScopedConfigHome.h"
@@ -13,6 +14,7 @@
 #include "ui/ServerDlg.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -385,6 +387,35 @@ TEST_F(LoginDlgTest, ForgetButtonForgetsTheAccount)
     EXPECT_TRUE(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text().isEmpty());
     EXPECT_EQ(EnabledButtons(*dlg), QStringLiteral("1007 1008"));
     dlg->reject();
+}
+
+TEST_F(LoginDlgTest, ABlueskyAccountIsAuthorizedBySigningInAgainWithItsHandle)
+{
+    CAppConfig bluesky;
+    ASSERT_TRUE(bluesky.Assign("http://127.0.0.1:1", "", "", "", CAppConfig::KindBluesky));
+    CAppConfigStore::GetInstance().Set(bluesky);
+    SetAccount(QStringLiteral("access"), QStringLiteral("refresh"),
+               QStringLiteral("alice.example.com"));
+    auto dlg = OpenWindow();
+    // The name shown is the handle.
+    EXPECT_EQ(Control<QLineEdit>(dlg.get(), IDC_SCREEN_NAME)->text(),
+              QStringLiteral("alice.example.com"));
+
+    bool shown = false;
+    WhenModalShows<CServerDlg>([&shown](CServerDlg *server) {
+        shown = true;
+        EXPECT_TRUE(Control<QCheckBox>(server, IDC_BLUESKY)->isChecked());
+        EXPECT_EQ(Control<QLineEdit>(server, IDC_HANDLE)->text(),
+                  QStringLiteral("alice.example.com"));
+        EXPECT_TRUE(Control<QLineEdit>(server, IDC_APP_PASSWORD)->text().isEmpty());
+        server->reject();
+    });
+    Button(*dlg, IDC_AUTHORIZE)->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_EQ(CSettings::GetInstance().GetOAuthToken(), QStringLiteral("access"));
+    dlg->reject();
+    CAppConfigStore::GetInstance().Set(CAppConfig());
 }
 
 TEST_F(LoginDlgTest, BacklogCountFollowsTheQueue)

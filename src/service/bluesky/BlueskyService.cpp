@@ -21,6 +21,7 @@ std::optional<CListItems> CBlueskyService::FetchLists(const std::atomic<bool> &s
     return std::nullopt;
 }
 
+// An app password signs in from the server settings; there is no page to open in a browser.
 std::optional<CAuthorizationStart> CBlueskyService::BeginAuthorization(
     const std::atomic<bool> &stop, const QString &redirectUri)
 {
@@ -42,8 +43,7 @@ std::optional<CAuthorizationEnd> CBlueskyService::FinishAuthorization(
 
 bool CBlueskyService::ForgetAccount(const std::atomic<bool> &stop)
 {
-    (void)stop;
-    return false;
+    return m_session.Delete(stop);
 }
 
 std::optional<CAccount> CBlueskyService::RenewedAccount() const

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,12 @@ public:
     // account's token is the access JWT, its secret the refresh JWT.
     CSession(std::string pds, CAccount account);
 
-    // A query with the access token.
+    // A query with the access token. One that expired is renewed once and the query asked again.
     CXrpcAnswer Query(const std::atomic<bool> &stop, std::string_view nsid,
-                      const CXrpcParams &params, std::size_t maxBytes = FetchUrlMaxBytes);
+        const CXrpcParams &params, std::size_t maxBytes = FetchUrlMaxBytes);
+    // Ends the session on the PDS, so neither token is good any more; true when the PDS said so,
+    // or had already ended it.
+    bool Delete(const std::atomic<bool> &stop);
 
     const std::string &Pds() const { return m_strPds; }
     const CAccount &Account() const { return m_account; }
@@ -30,6 +34,12 @@ public:
     bool IsRefused() const { return m_bRefused; }
 
 private:
+    // Sends the request send makes with the access token, renewing the pair once when it expired.
+    CXrpcAnswer Ask(const std::atomic<bool> &stop,
+        const std::function<CHttpRequest(const std::string &token)> &send);
+    // Asks for a new pair with the refresh token; false when none came.
+    bool Refresh(const std::atomic<bool> &stop);
+
     const std::string m_strPds;
     CAccount m_account;
     bool m_bRenewed = false;
