@@ -91,8 +91,12 @@ std::optional<std::vector<CPost>> FetchMentionedPosts(
 {
     std::vector<CPost> shown;
     for (std::size_t first = 0; first < mentions.size(); first += MaxUrisPerGetPosts) {
-        if (first != 0 && (stop || posts.m_nWaitUntil != 0))
+        if (stop)
             return std::nullopt;
+        if (posts.m_nWaitUntil != 0) {
+            posts.m_strProblem = QStringLiteral("the rate limit came before the posts were read");
+            return std::nullopt;
+        }
         const std::size_t end = std::min(mentions.size(), first + MaxUrisPerGetPosts);
         CXrpcParams params;
         for (std::size_t i = first; i < end; ++i)
