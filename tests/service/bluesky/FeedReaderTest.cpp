@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/bluesky/FeedReader.h"
 
+#include "QtPrinters.h"
 #include "TestData.h"
 #include "service/Json.h"
 

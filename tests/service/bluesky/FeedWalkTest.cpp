@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/bluesky/FeedWalk.h"
 
+#include "QtPrinters.h"
 #include "service/bluesky/FeedReader.h"
 
 #include <QJsonArray>
