@@ -21,8 +21,12 @@ const char *const kTexts[] = {
 };
 
 const char *const kHandles[] = {
-    "maral.bsky.social", "kenji-t.bsky.social", "anaribeiro.com",
-    "hanako.bsky.social", "tomokafor.example.org", "lenav.bsky.social",
+    "maral.bsky.social",
+    "kenji-t.bsky.social",
+    "anaribeiro.com",
+    "hanako.bsky.social",
+    "tomokafor.example.org",
+    "lenav.bsky.social",
 };
 
 std::string Author(int i)
@@ -34,7 +38,8 @@ std::string Author(int i)
         "did:plc:abcdefghijklmnopqrst%04d/bafkreigh2akiscaildcqabsyg3dfr6chu3fgpregiymsck7e7aqa"
         "4s52zy@jpeg\",\"associated\":{\"chat\":{\"allowIncoming\":\"following\"}},"
         "\"viewer\":{\"muted\":false,\"blockedBy\":false,\"following\":\"at://did:plc:me/"
-        "app.bsky.graph.follow/3kabc%04d\"},\"labels\":[],\"createdAt\":\"2023-05-01T09:00:00.000Z\"}",
+        "app.bsky.graph.follow/"
+        "3kabc%04d\"},\"labels\":[],\"createdAt\":\"2023-05-01T09:00:00.000Z\"}",
         i % 6, kHandles[i % 6], i, i % 6, i);
     return buffer;
 }
@@ -42,8 +47,8 @@ std::string Author(int i)
 std::string Uri(int i)
 {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "at://did:plc:abcdefghijklmnopqrst%04d/app.bsky.feed.post/3l%011d",
-        i % 6, 90000000 - i);
+    std::snprintf(buffer, sizeof buffer,
+        "at://did:plc:abcdefghijklmnopqrst%04d/app.bsky.feed.post/3l%011d", i % 6, 90000000 - i);
     return buffer;
 }
 
@@ -66,8 +71,10 @@ std::string PostView(int i)
     }
     std::string replyRef;
     if (reply) {
-        replyRef = ",\"reply\":{\"root\":{\"uri\":\"" + Uri(i + 1000) + "\",\"cid\":\"bafyreiroot\"},"
-                   "\"parent\":{\"uri\":\"" + Uri(i + 1000) + "\",\"cid\":\"bafyreiroot\"}}";
+        replyRef = ",\"reply\":{\"root\":{\"uri\":\"" + Uri(i + 1000)
+            + "\",\"cid\":\"bafyreiroot\"},"
+              "\"parent\":{\"uri\":\""
+            + Uri(i + 1000) + "\",\"cid\":\"bafyreiroot\"}}";
     }
     char buffer[8192];
     std::snprintf(buffer, sizeof buffer,
@@ -96,8 +103,8 @@ std::string MakeTimelinePage(int items)
                 + Author(i + 3) + ",\"indexedAt\":\"2026-12-16T10:30:00.000Z\"}";
         }
         if (i % 5 == 1) {
-            json += ",\"reply\":{\"root\":" + PostView(i + 1000) + ",\"parent\":"
-                + PostView(i + 1000) + "}";
+            json += ",\"reply\":{\"root\":" + PostView(i + 1000)
+                + ",\"parent\":" + PostView(i + 1000) + "}";
         }
         json += '}';
     }
