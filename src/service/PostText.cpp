@@ -20,5 +20,19 @@ QString FlattenPostText(QString text)
         text.truncate(zero);
     text.remove(u'\r');
     text.remove(u'\n');
+    // A JSON escape can name half of a pair alone; the font has nothing to draw for it.
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            i += 2;
+        else if (text[i].isSurrogate())
+            text.remove(i, 1);
+        else
+            ++i;
+    }
     return text;
+}
+
+QString SharedPostName(const QString &author, const QString &sharer)
+{
+    return author + QStringLiteral(" \u2190 ") + sharer;
 }

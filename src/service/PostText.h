@@ -13,5 +13,9 @@
 void AppendCodePoint(QString &text, std::int64_t value);
 
 // The band draws one line: the text up to its first NUL, with every line break removed (not
-// replaced by a space).
+// replaced by a space), and without a surrogate that stands without its other half.
 QString FlattenPostText(QString text);
+
+// The name a shared post (a boost, a repost) shows: its author's, then who shared it. The band's
+// font draws this arrow; a double one would fall back to another font.
+QString SharedPostName(const QString &author, const QString &sharer);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "service/bluesky/BlueskyService.h"
 
+#include "service/bluesky/Timelines.h"
+
 CBlueskyService::CBlueskyService(const CAppConfig &config, const CAccount &account)
     : m_config(config), m_session(config.GetApiBase(), account)
 {
@@ -9,16 +11,12 @@ CBlueskyService::CBlueskyService(const CAppConfig &config, const CAccount &accou
 CNewPosts CBlueskyService::FetchNewPosts(
     const std::atomic<bool> &stop, const CTimeline &timeline, const QString &point)
 {
-    (void)stop;
-    (void)timeline;
-    (void)point;
-    return {};
+    return FetchFeedPosts(stop, m_session, timeline, point);
 }
 
 std::optional<CListItems> CBlueskyService::FetchLists(const std::atomic<bool> &stop)
 {
-    (void)stop;
-    return std::nullopt;
+    return FetchAccountLists(stop, m_session);
 }
 
 // An app password signs in from the server settings; there is no page to open in a browser.

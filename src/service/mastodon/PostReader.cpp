@@ -90,10 +90,9 @@ std::optional<CPost> ReadStatus(const QJsonObject &status)
             post.m_strIconUrl = Field(account, QLatin1String("avatar"));
     }
     if (!reblog.isEmpty()) {
-        // The band's font draws this arrow; a double one would fall back to another font.
         const QString booster
             = Field(status.value(QLatin1String("account")).toObject(), QLatin1String("acct"));
-        post.m_strName += QStringLiteral(" \u2190 ") + booster;
+        post.m_strName = SharedPostName(post.m_strName, booster);
     }
     post.m_strText = StatusText(shown);
     return post;
