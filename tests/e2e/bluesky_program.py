@@ -144,15 +144,20 @@ def main(executable, apisim):
             stored = ini.read()
         check("ScreenName=%s\n" % sim.info["handle"] in stored, "the handle was not saved")
 
-        # A repost of an old post, a reply mentioning the account and a list post.
+        # An old post, then a page's worth of the account's own: the first poll shows the
+        # account's posts only, so the old post's author shows later by its repost alone.
         sim.control("POST", "statuses/clear")
         old = sim.control("POST", "statuses", {"timeline": "home", "statuses": [
             {"text": "an old post", "user": "taro_s"}]})["ids"][0]
-        mine = sim.control("POST", "statuses", {"user": "corvane_demo", "text": "mine"})["ids"][0]
+        mine = sim.control("POST", "statuses", {"timeline": "home", "statuses": [
+            {"text": "mine %d" % n, "user": "corvane_demo"} for n in range(20)]})["ids"][-1]
         sim.control("POST", "log/clear")
         key(control, "alt+s")
         wait_for("the first poll", lambda: ok_requests(sim, TIMELINE), timeout=30)
         check(ok_requests(sim, REFRESH), "the expired access token was not renewed")
+        wait_for("the first round's end", lambda: queued_counts(log_path, "getListFeed"),
+                 timeout=60)
+        # A repost of the old post, a reply mentioning the account and a list post.
         sim.control("POST", "statuses", {"timeline": "home", "statuses": [
             {"repost_of": old, "user": "hanako_y"}]})
         sim.control("POST", "statuses", {"timeline": "mentions", "statuses": [
@@ -168,10 +173,10 @@ def main(executable, apisim):
             if user:
                 seen.add(user)
             return seen == wanted
-        wait_for("the repost, the reply and the list post on the band", all_seen, timeout=150,
+        wait_for("the repost, the reply and the list post on the band", all_seen, timeout=200,
                  interval=0.3)
-        # Each once: the old post and the account's own on the first poll, then the repost.
-        for request, posts in (("getTimeline", 3), ("listNotifications", 1), ("getListFeed", 1)):
+        # Each once: the account's own page on the first poll, then the repost.
+        for request, posts in (("getTimeline", 21), ("listNotifications", 1), ("getListFeed", 1)):
             queued = queued_counts(log_path, request)
             check(sum(queued) == posts, "%s queued %r" % (request, queued))
 

@@ -183,7 +183,9 @@ def main(executable, apisim):
         new = [t for t in held if t not in first_tokens | initial_tokens]
         check(len(new) == 1 and not held[new[0]]["revoked"], "no token for the typed code")
         token = new[0]
-        check(all(held[t]["revoked"] for t in first_tokens), "the replaced token still works")
+        # The replaced token is revoked on a worker once the new one is stored.
+        wait_for("the replaced token revoked",
+                 lambda: all(tokens(sim)[t]["revoked"] for t in first_tokens), timeout=30)
 
         # The settings dialog offers the account's lists, read from the server.
         sim.control("POST", "log/clear")
