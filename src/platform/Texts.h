@@ -117,6 +117,18 @@ enum class TextId
     AttachmentPlaceholder,
     // Polling stopped because the server refused the account
     AccountRefused,
+    // The band's font, outline and speed, and the mute rules, in the settings
+    FontLabel,
+    FontSizeLabel,
+    OutlineLabel,
+    PixelsLabel,
+    SpeedLabel,
+    SpeedTip,
+    MuteGroup,
+    MuteRulesLabel,
+    MuteRulesHelp,
+    MuteRuleProblem,
+    MuteRuleTooLong,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };
