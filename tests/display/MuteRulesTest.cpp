@@ -50,6 +50,11 @@ TEST(MuteRulesTest, WhatEachKindOfLineMutes)
         { "LimitSettingIsRefused", "/(*LIMIT_MATCH=99999999)a/", "alice", "a", false },
         { "RunawayExpressionGivesUp", "/(a+)+$/", "alice", QString(60, u'a') + u'!', false },
         { "RunawayExpressionStillMatches", "/(a+)+$/", "alice", QString(60, u'a'), true },
+        // Backtracking from every a before the z is found: within the step limit at 12 of them,
+        // beyond it at 20, where the expression gives up before it reaches the z.
+        { "BacktrackingWithinTheLimit", "/(?:(a+)+$)|z/", "alice", QString(12, u'a') + "!z", true },
+        { "BacktrackingBeyondTheLimit", "/(?:(a+)+$)|z/", "alice", QString(20, u'a') + "!z",
+          false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
