@@ -508,6 +508,38 @@ TEST(MessageDlgFontX11Test, BandShowsTheChosenFontAndOutline)
     CTweets::GetInstance().Clear();
 }
 
+// A font chosen while the band is shown: the window takes the new height, and the next line is
+// drawn in the new font.
+TEST_F(MessageDlgX11Test, FollowsAFontChosenWhileShown)
+{
+    const auto backdrop = ShowBackdrop(workArea);
+    const CBandFont font { CBandFont::DefaultFamily(), 36, 4 };
+    CSpriteBuilder builder;
+    builder.SetFont(font);
+    ASSERT_NE(builder.GetBandHeight(), dlg->GetBandHeight());
+    dlg->SetVertPos(0);
+    dlg->SetBandFont(font);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QRect band = QueryWindow(window).geometry;
+            return band.height() == builder.GetBandHeight() && band.top() == workArea.top();
+        },
+        5000))
+        << QueryWindow(window).geometry.height() << " high";
+    EXPECT_TRUE(bandThread->IsRunning());
+
+    auto tweet = MakeTweet("システム", "新しい文字", true);
+    const std::unique_ptr<QImage> sprite = builder.Build(*tweet);
+    CTweets::GetInstance().PushFront(std::move(tweet));
+    Pump(1200);
+    const QImage shot = Screenshot(QStringLiteral("band-font-changed"));
+    const int boxLeft = IconBoxLeft(shot, IconBoxRow(workArea.top(), builder.GetBandHeight()));
+    ASSERT_GE(boxLeft, 0) << "no icon box on the band";
+    int compared = 0;
+    EXPECT_EQ(CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, workArea.top()), &compared), 0);
+    EXPECT_GT(compared, 150 * builder.GetBandHeight());
+}
+
 // Two bands at once, one at the band's own speed and one at twice it: between two screenshots
 // the faster line has gone about twice as far, whatever the frames took.
 TEST(MessageDlgSpeedX11Test, TwiceTheSpeedGoesTwiceAsFarPerFrame)
