@@ -444,6 +444,23 @@ int IconBoxLeft(const QImage &shot, int row)
     return -1;
 }
 
+// A screenshot of the band stopped once the line in the given row has come at least columns far
+// in from the right edge (a loaded machine draws fewer frames in a given time). Stopped, as a
+// screenshot while it moves may catch the window between the repaints of one frame.
+QImage StillShotOfLine(CBandThread &band, const QString &name, int row, int columns)
+{
+    WaitUntil(
+        [&] {
+            const QImage shot = Screenshot(name);
+            const int left = IconBoxLeft(shot, row);
+            return left >= 0 && left <= shot.width() - columns;
+        },
+        10000);
+    band.Stop();
+    Pump(300);
+    return Screenshot(name);
+}
+
 // Where the icon box's middle row is on a band whose top is at top.
 int IconBoxRow(int top, int bandHeight)
 {
@@ -461,13 +478,15 @@ TEST(MessageDlgFontX11Test, BandShowsTheChosenFontAndOutline)
     backdrop.show();
     ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
 
+    // At either edge: the band of the case before may linger on screen a moment after it went.
     const struct
     {
         const char *name;
         CBandFont font;
+        int vertPos;
     } cases[] = {
-        { "default", CBandFont() },
-        { "larger-wider-outline", { CBandFont::DefaultFamily(), 40, 6 } },
+        { "default", CBandFont(), 0 },
+        { "larger-wider-outline", { CBandFont::DefaultFamily(), 40, 6 }, 100 },
     };
     std::vector<QImage> bands;
     for (const auto &c : cases) {
@@ -478,12 +497,18 @@ TEST(MessageDlgFontX11Test, BandShowsTheChosenFontAndOutline)
         CMessageDlg dlg(bandThread);
         ASSERT_TRUE(dlg.Create());
         bandThread.Start();
-        dlg.SetVertPos(50);
+        dlg.SetVertPos(c.vertPos);
         CSpriteBuilder builder;
         builder.SetFont(c.font);
         const WId window = dlg.winId();
+        const QRect workArea = screen->availableGeometry();
         ASSERT_TRUE(WaitUntil(
-            [&] { return QueryWindow(window).geometry.height() == builder.GetBandHeight(); },
+            [&] {
+                const QRect band = QueryWindow(window).geometry;
+                return band.height() == builder.GetBandHeight()
+                       && (c.vertPos == 0 ? band.top() == workArea.top()
+                                          : band.bottom() == workArea.bottom());
+            },
             5000))
             << QueryWindow(window).geometry.height() << " high";
         const QRect band = QueryWindow(window).geometry;
@@ -491,10 +516,11 @@ TEST(MessageDlgFontX11Test, BandShowsTheChosenFontAndOutline)
         auto tweet = MakeTweet("システム", "文字の大きさ Size", true);
         const std::unique_ptr<QImage> sprite = builder.Build(*tweet);
         CTweets::GetInstance().PushFront(std::move(tweet));
-        Pump(1200);
-        const QImage shot = Screenshot(QStringLiteral("band-font-") + c.name);
+        const int row = IconBoxRow(band.top(), band.height());
+        const QImage shot =
+            StillShotOfLine(bandThread, QStringLiteral("band-font-") + c.name, row, 200);
         ASSERT_FALSE(shot.isNull());
-        const int boxLeft = IconBoxLeft(shot, IconBoxRow(band.top(), band.height()));
+        const int boxLeft = IconBoxLeft(shot, row);
         ASSERT_GE(boxLeft, 0) << "no icon box on the band";
         int compared = 0;
         const int off = CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, band.top()), &compared);
@@ -531,9 +557,9 @@ TEST_F(MessageDlgX11Test, FollowsAFontChosenWhileShown)
     auto tweet = MakeTweet("システム", "新しい文字", true);
     const std::unique_ptr<QImage> sprite = builder.Build(*tweet);
     CTweets::GetInstance().PushFront(std::move(tweet));
-    Pump(1200);
-    const QImage shot = Screenshot(QStringLiteral("band-font-changed"));
-    const int boxLeft = IconBoxLeft(shot, IconBoxRow(workArea.top(), builder.GetBandHeight()));
+    const int row = IconBoxRow(workArea.top(), builder.GetBandHeight());
+    const QImage shot = StillShotOfLine(*bandThread, QStringLiteral("band-font-changed"), row, 200);
+    const int boxLeft = IconBoxLeft(shot, row);
     ASSERT_GE(boxLeft, 0) << "no icon box on the band";
     int compared = 0;
     EXPECT_EQ(CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, workArea.top()), &compared), 0);
