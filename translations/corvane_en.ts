@@ -449,7 +449,7 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
     </message>
     <message>
         <source>1行に1つ、語、@アカウント、/正規表現/ のいずれかを書いてください。名前か本文に当てはまる投稿は表示しません(大文字と小文字は区別しません)。</source>
-        <translation>One a line: a word, @account or /regular expression/. Posts whose name or text it matches are not shown (upper and lower case alike).</translation>
+        <translation>One per line: a word, @account or /regular expression/. Posts whose name or text it matches are not shown (upper and lower case alike).</translation>
     </message>
     <message>
         <source>%1行目は使われません: %2</source>

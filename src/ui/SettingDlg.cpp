@@ -252,7 +252,8 @@ void CSettingDlg::ShowMuteProblems()
     QStringList lines;
     const CMuteRules rules = CMuteRules::Parse(m_pMuteEdit->toPlainText());
     for (const CMuteRules::CProblem &problem : rules.GetProblems())
-        lines << LoadText(TextId::MuteRuleProblem).arg(problem.m_nLine).arg(problem.m_strReason);
+        lines << LoadText(TextId::MuteRuleProblem)
+                     .arg(QString::number(problem.m_nLine), problem.m_strReason);
     m_pMuteHelp->setText(lines.isEmpty() ? LoadText(TextId::MuteRulesHelp)
                                          : lines.join(u'\n'));
     // Back to the dialog's font, then as small as the new text needs.
