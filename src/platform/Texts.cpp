@@ -205,7 +205,6 @@ constexpr CText Table[] = {
     { TextId::SignInWrongPassword, QT_TRANSLATE_NOOP("Corvane", "ハンドルかアプリパスワードが違います。%1") },
     { TextId::SignInNeedsAppPassword, QT_TRANSLATE_NOOP("Corvane", "このアカウントはメールで届くコードを求めています。アカウントのパスワードではなくアプリパスワードを入力してください。%1") },
     { TextId::SignInOtherAccount, QT_TRANSLATE_NOOP("Corvane", "%1 が開いたセッションは %2 のアカウントのものではありません。") },
-                                   "した。「アカウントを認証する」でもう一度認証してください。") },
     { TextId::FontLabel, QT_TRANSLATE_NOOP("Corvane", "帯の文字(&F) :  ") },
     { TextId::FontSizeLabel, QT_TRANSLATE_NOOP("Corvane", "大きさ(&Z) :  ") },
     { TextId::OutlineLabel, QT_TRANSLATE_NOOP("Corvane", "縁取り(&O) :  ") },
