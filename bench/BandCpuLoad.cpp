@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the real band for a while and prints the process's CPU time as a percentage of one core.
 // Driven by band_cpu.sh under an X server with a compositor; not a benchmark on its own.
-// Usage: BandCpuLoad idle|busy seconds figure-name
+// Usage: BandCpuLoad idle|busy seconds figure-name [speed-percent]
 #include "ui/MessageDlg.h"
 #include "display/BandThread.h"
 #include "display/Tweets.h"
@@ -35,8 +35,8 @@ double WallSeconds()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s idle|busy seconds figure-name\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s idle|busy seconds figure-name [speed-percent]\n", argv[0]);
         return 2;
     }
     const bool busy = QByteArray(argv[1]) == "busy";
@@ -45,6 +45,8 @@ int main(int argc, char **argv)
 
     CTweets::GetInstance().Clear();
     CBandThread band;
+    if (argc == 5)
+        band.SetSpeed(QByteArray(argv[4]).toInt());
     CMessageDlg dlg(band);
     if (!dlg.Create())
         return 1;

@@ -467,5 +467,49 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
         <source>%1 が開いたセッションは %2 のアカウントのものではありません。</source>
         <translation>The session %1 opened is not the account of %2.</translation>
     </message>
+    <message>
+        <source>帯の文字(&amp;F) :  </source>
+        <translation>Band &amp;font:</translation>
+    </message>
+    <message>
+        <source>大きさ(&amp;Z) :  </source>
+        <translation>Si&amp;ze:</translation>
+    </message>
+    <message>
+        <source>縁取り(&amp;O) :  </source>
+        <translation>&amp;Outline:</translation>
+    </message>
+    <message>
+        <source>ピクセル</source>
+        <translation>px</translation>
+    </message>
+    <message>
+        <source>流れる速さ(&amp;P) :  </source>
+        <translation>S&amp;peed:</translation>
+    </message>
+    <message>
+        <source>1倍で1コマに3ピクセル流れます。帯に見えている行より多くの行が待っているあいだは、待つ行が増えるほど速く、最大で選んだ速さの2倍で流れます。</source>
+        <translation>At 1× the band moves 3 pixels a frame. While more lines wait than the band shows, it runs faster the more wait, up to twice the chosen speed.</translation>
+    </message>
+    <message>
+        <source>ミュート</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>表示しない投稿(&amp;M) :  </source>
+        <translation>&amp;Mute posts with:</translation>
+    </message>
+    <message>
+        <source>1行に1つ、語、@アカウント、/正規表現/ のいずれかを書いてください。名前か本文に当てはまる投稿は表示しません(大文字と小文字は区別しません)。</source>
+        <translation>One per line: a word, @account or /regular expression/. Posts whose name or text it matches are not shown (upper and lower case alike).</translation>
+    </message>
+    <message>
+        <source>%1行目は使われません: %2</source>
+        <translation>Line %1 is not used: %2</translation>
+    </message>
+    <message>
+        <source>式が%1文字を超えています</source>
+        <translation>the expression is longer than %1 characters</translation>
+    </message>
 </context>
 </TS>

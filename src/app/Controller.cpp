@@ -52,6 +52,8 @@ CController::CController(CSettings &settings, CStatusPopThread::MakeService make
     m_StatusPopThread.NotifyOnRefusal(this, AccountRefusedEvent);
     m_pRenewals->NotifyTo(this, AccountRenewedEvent);
     m_Band.SetKeywordColors(settings.GetKeywordColors());
+    m_Band.SetFont(settings.GetBandFont());
+    m_Band.SetSpeed(settings.GetSpeed());
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
 }
 
@@ -138,6 +140,14 @@ void CController::ApplySettings(CSettings::Changes changes)
     }
     if (changes.testFlag(Change::KeywordColors))
         m_Band.SetKeywordColors(m_settings.GetKeywordColors());
+    if (changes.testFlag(Change::BandFont)) {
+        if (m_pBandWindow != nullptr)
+            m_pBandWindow->SetBandFont(m_settings.GetBandFont());
+        else
+            m_Band.SetFont(m_settings.GetBandFont());
+    }
+    if (changes.testFlag(Change::Speed))
+        m_Band.SetSpeed(m_settings.GetSpeed());
     if (changes.testFlag(Change::Timelines)) {
         // Each timeline starts over with its latest statuses.
         if (m_bPolling) {

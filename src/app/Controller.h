@@ -29,6 +29,8 @@ public:
         virtual void SetVertPos(int percent) = 0;
         // Places and shows the window; false when it cannot be shown.
         virtual bool Create() = 0;
+        // The band's font is now font: the window takes the band's new height.
+        virtual void SetBandFont(const CBandFont &font) = 0;
     };
 
     // The settings hold an account's token.

@@ -71,6 +71,14 @@ bool CBandRenderer::CreateFrame(int width, qreal devicePixelRatio)
     return m_Dib.Create(width, GetBandHeight());
 }
 
+bool CBandRenderer::SetFont(const CBandFont &font)
+{
+    m_Sprites.RemoveAll();
+    m_Builder.SetFont(font);
+    m_NextSprite.Discard();
+    return m_Dib.IsEmpty() || CreateFrame(m_Dib.GetWidth(), GetDevicePixelRatio());
+}
+
 void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
                         CPresenter &presenter)
 {
@@ -133,7 +141,9 @@ bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
     if (m_Dib.IsEmpty())
         return false;
 
-    const int step = NextStep();
+    // What is waiting counts only while it may be taken.
+    const std::size_t waiting = takeAny ? CTweets::GetInstance().GetCount() : 0;
+    const int step = NextStep(CatchUpFactor(waiting, m_Sprites.GetCount()));
     for (const auto &sprite : m_Sprites)
         sprite->m_nX -= step;
 
@@ -173,10 +183,18 @@ bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
     return true;
 }
 
-int CBandRenderer::NextStep()
+double CBandRenderer::CatchUpFactor(std::size_t waiting, std::size_t shown)
 {
-    // At 1.5 the band moves 4 and 5 pixels in turn: 4.5 on average, as fast as at any ratio.
-    m_dStepCarry += Step * m_Builder.GetDevicePixelRatio();
+    const double screenful = static_cast<double>(std::max<std::size_t>(shown, 1));
+    const double beyond = std::max(static_cast<double>(waiting) - screenful, 0.0);
+    return 1.0 + std::min(beyond, screenful) / screenful;
+}
+
+int CBandRenderer::NextStep(double catchUp)
+{
+    // At 1.5 the band moves 4 and 5 pixels in turn: 4.5 on average, as fast as at any ratio, and
+    // any speed moves as smoothly.
+    m_dStepCarry += Step * m_Builder.GetDevicePixelRatio() * (m_nSpeedPercent / 100.0) * catchUp;
     const int step = static_cast<int>(std::floor(m_dStepCarry));
     m_dStepCarry -= step;
     return step;

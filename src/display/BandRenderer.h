@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -64,6 +65,17 @@ public:
     qreal GetDevicePixelRatio() const { return m_Builder.GetDevicePixelRatio(); }
     // Fonts, measures and colours of the sprites; set up before Run.
     CSpriteBuilder &GetSpriteBuilder() { return m_Builder; }
+    // The band's height follows the font: the frame is made again at its width, and the sprites
+    // drawn in the old font are dropped. Not while Run runs.
+    bool SetFont(const CBandFont &font);
+    // From any thread, also while Run runs: the chosen speed in percent of Step, from the next
+    // frame on.
+    void SetSpeed(int percent) { m_nSpeedPercent = percent; }
+    int GetSpeed() const { return m_nSpeedPercent; }
+    // How much faster than the chosen speed the band runs while waiting lines pile up: once
+    // more lines wait than the band shows (at least one), the speed rises with each further
+    // line, to twice the chosen speed when twice as many wait.
+    static double CatchUpFactor(std::size_t waiting, std::size_t shown);
     // From any thread, also while Run runs: the next frame hands the rules to the sprite builds,
     // and a sprite built with the old ones but not yet on the band is built again.
     void SetKeywordColors(CKeywordColors colors);
@@ -92,8 +104,9 @@ public:
     CAutoDeletePtrList<CSprite> &GetSprites() { return m_Sprites; }
 
 private:
-    // Whole device pixels to move this frame: Step scaled, a fraction carried to the next one.
-    int NextStep();
+    // Whole device pixels to move this frame: Step scaled by the ratio, the speed and the
+    // catch-up factor, a fraction carried to the next one.
+    int NextStep(double catchUp);
     // Takes the rules SetKeywordColors left for the render thread.
     void TakeKeywordColors();
     void Compose(int left, int right);
@@ -106,6 +119,7 @@ private:
     mutable std::mutex m_ColorsLock;
     CKeywordColors m_KeywordColors;
     bool m_bColorsPending = false;
+    std::atomic<int> m_nSpeedPercent { 100 };
     double m_dStepCarry = 0;
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;

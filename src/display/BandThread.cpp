@@ -24,10 +24,20 @@ void CBandThread::RemovePresenter(const CBandRenderer::CPresenter *presenter)
 
 bool CBandThread::SetFrame(int width, qreal ratio)
 {
+    return WhileStopped([&] { return m_Renderer.CreateFrame(width, ratio); });
+}
+
+bool CBandThread::SetFont(const CBandFont &font)
+{
+    return WhileStopped([&] { return m_Renderer.SetFont(font); });
+}
+
+bool CBandThread::WhileStopped(const std::function<bool()> &change)
+{
     // The render thread owns the frame while it runs.
     const bool running = IsRunning();
     Stop();
-    if (!m_Renderer.CreateFrame(width, ratio))
+    if (!change())
         return false;
     if (running)
         Start();

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <utility>
 
 // The band's render thread: runs the renderer's loop and hands every frame to the presenter, the
@@ -27,6 +28,12 @@ public:
     // and runs again afterwards if it ran. False when no frame can be had.
     bool SetFrame(int width, qreal ratio);
 
+    // The sprites take the font, and the frame its height, stopping the thread meanwhile as
+    // SetFrame does. False when no frame can be had.
+    bool SetFont(const CBandFont &font);
+    // From any thread: the band's speed in percent, from the next frame on.
+    void SetSpeed(int percent) { m_Renderer.SetSpeed(percent); }
+
     const CBandRenderer &GetRenderer() const { return m_Renderer; }
     // Fonts, measures and colours of the sprites; set up before Start.
     CSpriteBuilder &GetSpriteBuilder() { return m_Renderer.GetSpriteBuilder(); }
@@ -40,6 +47,9 @@ protected:
     Job MakeJob() override;
 
 private:
+    // Stops the thread for change and runs it again afterwards if it ran and change succeeded.
+    bool WhileStopped(const std::function<bool()> &change);
+
     CBandRenderer m_Renderer;
     CBandRenderer::CPresenter *m_pPresenter = nullptr;
 };

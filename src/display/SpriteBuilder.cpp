@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString FontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+// The name line's size against the text line's.
 constexpr int NameFontSize = 20;
 constexpr int TextFontSize = 27;
 // No glyph of a line is narrower than an eighth of its font's size, except marks that take no
@@ -32,14 +32,14 @@ void RegisterFontSubstitutions()
     static std::once_flag once;
     std::call_once(once, [] {
         const QStringList substitutes = SubstituteFontFamilies();
-        QFont::insertSubstitutions(FontFamily, substitutes);
+        QFont::insertSubstitutions(CBandFont::DefaultFamily(), substitutes);
         QFont::insertSubstitutions(QStringLiteral("MS PGothic"), substitutes);
     });
 }
 
-QFont MakeFont(int pixelSize)
+QFont MakeFont(const QString &family, int pixelSize)
 {
-    QFont font(FontFamily);
+    QFont font(family);
     // The generic sans-serif family stands in when neither the family nor a substitute exists.
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
@@ -101,9 +101,12 @@ std::vector<QPainterPath> LineOutline(const QFont &font, const QString &text, QP
 void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, qreal penWidth,
                    QRgb fill)
 {
-    const QPen pen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
-    for (const QPainterPath &glyph : glyphs)
-        painter.strokePath(glyph, pen);
+    // A pen of width 0 would still draw a hairline.
+    if (penWidth > 0) {
+        const QPen pen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        for (const QPainterPath &glyph : glyphs)
+            painter.strokePath(glyph, pen);
+    }
     const QBrush brush(QColor::fromRgba(fill));
     for (const QPainterPath &glyph : glyphs)
         painter.fillPath(glyph, brush);
@@ -114,17 +117,29 @@ void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, q
 CSpriteBuilder::CSpriteBuilder()
 {
     RegisterFontSubstitutions();
-    m_NameFont = MakeFont(NameFontSize);
-    m_TextFont = MakeFont(TextFontSize);
-    m_nNameHeight = LineHeight(m_NameFont);
-    m_nTextHeight = LineHeight(m_TextFont);
+    MakeFonts();
 }
 
 void CSpriteBuilder::SetDevicePixelRatio(qreal ratio)
 {
     m_dRatio = ratio;
-    m_NameFont = MakeFont(Scaled(NameFontSize));
-    m_TextFont = MakeFont(Scaled(TextFontSize));
+    MakeFonts();
+}
+
+void CSpriteBuilder::SetFont(const CBandFont &font)
+{
+    m_Font = font;
+    MakeFonts();
+}
+
+void CSpriteBuilder::MakeFonts()
+{
+    const int textSize = m_Font.m_nSize;
+    const int nameSize = qRound(textSize * NameFontSize / static_cast<double>(TextFontSize));
+    m_nNameHeight = LineHeight(MakeFont(m_Font.m_strFamily, nameSize));
+    m_nTextHeight = LineHeight(MakeFont(m_Font.m_strFamily, textSize));
+    m_NameFont = MakeFont(m_Font.m_strFamily, Scaled(nameSize));
+    m_TextFont = MakeFont(m_Font.m_strFamily, Scaled(textSize));
 }
 
 int CSpriteBuilder::Scaled(int pixels) const
@@ -139,7 +154,9 @@ void CSpriteBuilder::SetKeywordColorLookup(KeywordColorLookup lookup)
 
 int CSpriteBuilder::GetBandHeight() const
 {
-    return Scaled(LineSpace) + 2 * Scaled(Margin) + GetTextHeight() + GetNameHeight();
+    // A small font still leaves room for the icon.
+    return std::max(Scaled(LineSpace) + GetTextHeight() + GetNameHeight(), Scaled(IconHeight))
+        + 2 * Scaled(Margin);
 }
 
 std::unique_ptr<QImage> CSpriteBuilder::Build(const CTweet &tweet) const
@@ -178,11 +195,12 @@ std::unique_ptr<QImage> CSpriteBuilder::Build(const CTweet &tweet) const
     const int nameHeight = GetNameHeight();
     const int lineSpace = Scaled(LineSpace);
     const int y0 = (height - GetTextHeight() - nameHeight - lineSpace) / 2;
-    StrokeAndFill(painter, LineOutline(m_NameFont, name, QPointF(x0, y0)), 1.0 * m_dRatio,
+    const qreal outline = m_Font.m_nOutline * m_dRatio;
+    StrokeAndFill(painter, LineOutline(m_NameFont, name, QPointF(x0, y0)), outline / 2,
                   NameColor);
     const QRgb keywordColor = m_KeywordColor(tweet.m_strName, tweet.m_strText);
     StrokeAndFill(painter, LineOutline(m_TextFont, text, QPointF(x0, y0 + nameHeight + lineSpace)),
-                  2.0 * m_dRatio, keywordColor);
+                  outline, keywordColor);
     painter.end();
     // Clear pixels come out as 0x00000000 rather than 0x00FFFFFF; both premultiply to nothing.
     image->convertTo(QImage::Format_ARGB32);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "display/BandFont.h"
 #include "display/Tweet.h"
 
 #include <QFont>
@@ -33,6 +34,9 @@ public:
     CSpriteBuilder();
 
     void SetDevicePixelRatio(qreal ratio);
+    // Makes the fonts anew and measures the lines again: the band's height follows the size.
+    void SetFont(const CBandFont &font);
+    const CBandFont &GetFont() const { return m_Font; }
     qreal GetDevicePixelRatio() const { return m_dRatio; }
     // A distance of the band at ratio 1, in device pixels.
     int Scaled(int pixels) const;
@@ -50,7 +54,11 @@ public:
     std::unique_ptr<QImage> Build(const CTweet &tweet) const;
 
 private:
+    // The fonts at the ratio, the heights at 1.
+    void MakeFonts();
+
     qreal m_dRatio = 1.0;
+    CBandFont m_Font;
     QFont m_NameFont;
     QFont m_TextFont;
     // Measured at ratio 1: the band is exactly twice as high at 2.

@@ -205,6 +205,23 @@ constexpr CText Table[] = {
     { TextId::SignInWrongPassword, QT_TRANSLATE_NOOP("Corvane", "ハンドルかアプリパスワードが違います。%1") },
     { TextId::SignInNeedsAppPassword, QT_TRANSLATE_NOOP("Corvane", "このアカウントはメールで届くコードを求めています。アカウントのパスワードではなくアプリパスワードを入力してください。%1") },
     { TextId::SignInOtherAccount, QT_TRANSLATE_NOOP("Corvane", "%1 が開いたセッションは %2 のアカウントのものではありません。") },
+    { TextId::FontLabel, QT_TRANSLATE_NOOP("Corvane", "帯の文字(&F) :  ") },
+    { TextId::FontSizeLabel, QT_TRANSLATE_NOOP("Corvane", "大きさ(&Z) :  ") },
+    { TextId::OutlineLabel, QT_TRANSLATE_NOOP("Corvane", "縁取り(&O) :  ") },
+    { TextId::PixelsLabel, QT_TRANSLATE_NOOP("Corvane", "ピクセル") },
+    { TextId::SpeedLabel, QT_TRANSLATE_NOOP("Corvane", "流れる速さ(&P) :  ") },
+    { TextId::SpeedTip,
+      QT_TRANSLATE_NOOP("Corvane", "1倍で1コマに3ピクセル流れます。帯に見えている行より多くの行が"
+                                   "待っているあいだは、待つ行が増えるほど速く、最大で選んだ速さ"
+                                   "の2倍で流れます。") },
+    { TextId::MuteGroup, QT_TRANSLATE_NOOP("Corvane", "ミュート") },
+    { TextId::MuteRulesLabel, QT_TRANSLATE_NOOP("Corvane", "表示しない投稿(&M) :  ") },
+    { TextId::MuteRulesHelp,
+      QT_TRANSLATE_NOOP("Corvane", "1行に1つ、語、@アカウント、/正規表現/ のいずれかを書いて"
+                                   "ください。名前か本文に当てはまる投稿は表示しません"
+                                   "(大文字と小文字は区別しません)。") },
+    { TextId::MuteRuleProblem, QT_TRANSLATE_NOOP("Corvane", "%1行目は使われません: %2") },
+    { TextId::MuteRuleTooLong, QT_TRANSLATE_NOOP("Corvane", "式が%1文字を超えています") },
 };
 
 constexpr bool TableInOrder()

@@ -131,6 +131,18 @@ enum class TextId
     SignInWrongPassword,
     SignInNeedsAppPassword,
     SignInOtherAccount,
+    // The band's font, outline and speed, and the mute rules, in the settings
+    FontLabel,
+    FontSizeLabel,
+    OutlineLabel,
+    PixelsLabel,
+    SpeedLabel,
+    SpeedTip,
+    MuteGroup,
+    MuteRulesLabel,
+    MuteRulesHelp,
+    MuteRuleProblem,
+    MuteRuleTooLong,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

@@ -57,13 +57,19 @@ void LogRound(const CAppConfig &config, bool home, bool mention, const QStringLi
 
 // Pushes posts onto the display queue in their order and gives how many it pushed.
 std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QString &point,
-                       CIcons &icons)
+                       CIcons &icons, const CMuteRules &mute)
 {
     CTweets &queue = CTweets::GetInstance();
     std::size_t queued = 0;
     for (const CPost &post : posts) {
         if (stop.IsSet())
             return queued;
+        // Passed over for good: the next request starts after it.
+        if (mute.IsMuted(post.m_strName, post.m_strText)) {
+            if (!stop.Commit([&] { point = post.m_strPoint; }))
+                return queued;
+            continue;
+        }
         auto tweet = std::make_unique<CTweet>();
         tweet->m_strName = post.m_strName;
         tweet->m_strText = post.m_strText;
@@ -168,9 +174,11 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
     bool mention;
     QStringList listIds;
     CAccount account;
+    CMuteRules mute;
     {
         CSettings &settings = CSettings::GetInstance();
         std::lock_guard guard(settings);
+        mute = settings.GetMuteRules();
         const CSettings::CTimelines timelines = settings.GetTimelines();
         home = timelines.m_bHome;
         mention = timelines.m_bMention;
@@ -203,7 +211,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
     };
     if (home) {
         const CRoundEnd end = PollTimeline(stop, *service, { CTimeline::Kind::Home, {} },
-                                           sinceIds.m_strHome, icons);
+                                           sinceIds.m_strHome, icons, mute);
         if (ends(end))
             return end;
     }
@@ -211,7 +219,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
         return {};
     if (mention) {
         const CRoundEnd end = PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} },
-                                           sinceIds.m_strMention, icons);
+                                           sinceIds.m_strMention, icons, mute);
         if (ends(end))
             return end;
     }
@@ -220,7 +228,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
             return {};
         QString since = sinceIds.m_mapLists.value(listId);
         const CRoundEnd end
-            = PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since, icons);
+            = PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since, icons, mute);
         stop.Commit([&] { sinceIds.m_mapLists.insert(listId, since); });
         if (ends(end))
             return end;
@@ -230,7 +238,8 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
 
 CStatusPopThread::CRoundEnd CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
                                                            const CTimeline &timeline,
-                                                           QString &point, CIcons &icons)
+                                                           QString &point, CIcons &icons,
+                                                           const CMuteRules &mute)
 {
     const CNewPosts posts = service.FetchNewPosts(stop.Flag(), timeline, point);
     if (!posts.m_bAnswered) {
@@ -246,7 +255,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimeline(CStopState &stop, CSe
     // A large answer takes a while to read: a stopped run reads point no more.
     if (stop.IsSet())
         return end;
-    const std::size_t queued = QueuePosts(stop, posts.m_posts, point, icons);
+    const std::size_t queued = QueuePosts(stop, posts.m_posts, point, icons, mute);
     if (!posts.m_strProblem.isEmpty())
         qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_strProblem;
     qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_posts.size() << "statuses read,"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "display/MuteRules.h"
 #include "platform/WorkThread.h"
 #include "service/AccountRenewals.h"
 #include "service/Service.h"
@@ -84,9 +85,11 @@ public:
     // Asks service what timeline holds beyond point and queues it for the band, oldest first,
     // each post with its sender's icon from icons; point follows each post queued. An answer without new
     // posts leaves point alone. stop is the calling run's: once it is set, neither the queue nor
-    // point is written. Gives what the answer asks of the polling after it.
+    // point is written. A post that mute matches is not queued, but point passes it. Gives what
+    // the answer asks of the polling after it.
     static CRoundEnd PollTimeline(CStopState &stop, CService &service, const CTimeline &timeline,
-                                  QString &point, CIcons &icons);
+                                  QString &point, CIcons &icons,
+                                  const CMuteRules &mute = CMuteRules());
 
 protected:
     Job MakeJob() override;

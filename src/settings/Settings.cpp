@@ -22,6 +22,22 @@ const QString OptionSection = QStringLiteral("Option");
 const QString TokenKey = QStringLiteral("OAuthToken");
 const QString TokenSecretKey = QStringLiteral("OAuthTokenSecret");
 
+CBandFont BoundedFont(CBandFont font)
+{
+    if (font.m_strFamily.trimmed().isEmpty())
+        font.m_strFamily = CBandFont::DefaultFamily();
+    font.m_nSize = std::clamp(font.m_nSize, CBandFont::SizeMin, CBandFont::SizeMax);
+    font.m_nOutline = std::clamp(font.m_nOutline, CBandFont::OutlineMin, CBandFont::OutlineMax);
+    return font;
+}
+
+int OfferedSpeed(int percent)
+{
+    const int step = CSettings::SpeedStep;
+    const int bounded = std::clamp(percent, CSettings::SpeedMin, CSettings::SpeedMax);
+    return (bounded + step / 2) / step * step;
+}
+
 } // namespace
 
 namespace {
@@ -179,8 +195,27 @@ CSettings::SaveResult CSettings::Exchange(bool save)
     m_iniFile.ExchangeString(
         save, OptionSection, QStringLiteral("Screen"), m_values.m_strScreen, false);
 
+    CBandFont &font = m_values.m_bandFont;
+    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("FontFamily"), font.m_strFamily,
+                             false);
+    const auto exchangeInt = [&](const QString &key, int &value) {
+        if (save)
+            m_iniFile.WriteInt(OptionSection, key, value);
+        else
+            value = GetPrivateProfileInt(OptionSection, key, value, m_iniFile.GetPath());
+    };
+    exchangeInt(QStringLiteral("FontSize"), font.m_nSize);
+    exchangeInt(QStringLiteral("Outline"), font.m_nOutline);
+    exchangeInt(QStringLiteral("Speed"), m_values.m_nSpeed);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("MuteRules"), m_values.m_strMuteRules, true);
+
     if (!save) {
+        // Hand edits out of range read as the nearest value offered.
+        font = BoundedFont(font);
+        m_values.m_nSpeed = OfferedSpeed(m_values.m_nSpeed);
         m_keywordColors = CKeywordColors::Parse(m_values.m_strKeywordColors);
+        m_muteRules = CMuteRules::Parse(m_values.m_strMuteRules);
         return SaveResult::Saved;
     }
     if (!m_iniFile.CommitWrites())
@@ -200,6 +235,9 @@ CSettings::Changes CSettings::Compare(const CValues &a, const CValues &b)
     changes.setFlag(Change::VertPos, a.m_nVertPos != b.m_nVertPos);
     changes.setFlag(Change::Screen, a.m_strScreen != b.m_strScreen);
     changes.setFlag(Change::KeywordColors, a.m_strKeywordColors != b.m_strKeywordColors);
+    changes.setFlag(Change::BandFont, a.m_bandFont != b.m_bandFont);
+    changes.setFlag(Change::Speed, a.m_nSpeed != b.m_nSpeed);
+    changes.setFlag(Change::MuteRules, a.m_strMuteRules != b.m_strMuteRules);
     return changes;
 }
 
@@ -310,4 +348,47 @@ CKeywordColors CSettings::GetKeywordColors() const
 {
     std::lock_guard guard(m_lock);
     return m_keywordColors;
+}
+
+CBandFont CSettings::GetBandFont() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_bandFont;
+}
+
+void CSettings::SetBandFont(const CBandFont &font)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_bandFont = BoundedFont(font);
+}
+
+int CSettings::GetSpeed() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_nSpeed;
+}
+
+void CSettings::SetSpeed(int percent)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_nSpeed = OfferedSpeed(percent);
+}
+
+QString CSettings::GetMuteRulesText() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_strMuteRules;
+}
+
+void CSettings::SetMuteRulesText(const QString &lines)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_strMuteRules = lines;
+    m_muteRules = CMuteRules::Parse(lines);
+}
+
+CMuteRules CSettings::GetMuteRules() const
+{
+    std::lock_guard guard(m_lock);
+    return m_muteRules;
 }

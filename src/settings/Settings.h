@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "display/BandFont.h"
 #include "display/KeywordColors.h"
+#include "display/MuteRules.h"
 #include "settings/IniFile.h"
 
 #include <QFlags>
@@ -30,6 +32,10 @@ public:
         VertPos = 0x04,
         Screen = 0x08,
         KeywordColors = 0x10,
+        // The band's font family, size or outline.
+        BandFont = 0x20,
+        Speed = 0x40,
+        MuteRules = 0x80,
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
@@ -103,6 +109,20 @@ public:
     QString GetKeywordColorsText() const;
     void SetKeywordColorsText(const QString &lines);
     CKeywordColors GetKeywordColors() const;
+    // Sizes kept within CBandFont's ranges; an empty family is the default one.
+    CBandFont GetBandFont() const;
+    void SetBandFont(const CBandFont &font);
+    // The band's speed in percent of its own: SpeedMin..SpeedMax in steps of SpeedStep.
+    static constexpr int SpeedMin = 50;
+    static constexpr int SpeedMax = 200;
+    static constexpr int SpeedStep = 50;
+    int GetSpeed() const;
+    // Kept to the nearest speed offered.
+    void SetSpeed(int percent);
+    // The mute rule lines as the user wrote them, and the rules they make.
+    QString GetMuteRulesText() const;
+    void SetMuteRulesText(const QString &lines);
+    CMuteRules GetMuteRules() const;
 
     // The file holds a sealed token or secret that the last load could not open (sealed on
     // another machine or under a lost key); cleared by the next save that reaches the file.
@@ -142,6 +162,9 @@ private:
         int m_nVertPos = 50;
         QString m_strScreen;
         QString m_strKeywordColors;
+        CBandFont m_bandFont;
+        int m_nSpeed = 100;
+        QString m_strMuteRules;
     };
     // The values of a that differ in b.
     static Changes Compare(const CValues &a, const CValues &b);
@@ -159,6 +182,7 @@ private:
     // As last announced.
     CValues m_announced;
     CKeywordColors m_keywordColors;
+    CMuteRules m_muteRules;
     bool m_bStoredTokenUnreadable = false;
     bool m_bStoredTokenPlain = false;
     bool m_bTokenInKeyring = false;

@@ -66,6 +66,12 @@ void CMessageDlg::SetScreenName(const QString &name)
     Place();
 }
 
+void CMessageDlg::SetBandFont(const CBandFont &font)
+{
+    m_Band.SetFont(font);
+    Place();
+}
+
 int CMessageDlg::GetBandHeight() const
 {
     return static_cast<int>(
@@ -101,17 +107,20 @@ bool CMessageDlg::Place()
     const qreal ratio = screen->devicePixelRatio();
     const int width = qRound(workArea.width() * ratio);
     const CBandRenderer &renderer = m_Band.GetRenderer();
-    if (width != renderer.GetFrame().GetWidth() || ratio != renderer.GetDevicePixelRatio()) {
-        if (!m_Band.SetFrame(width, ratio))
-            return false;
-        std::lock_guard guard(m_FrameLock);
-        // The window may be a device pixel higher than the frame at a fractional ratio.
-        const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
+    if ((width != renderer.GetFrame().GetWidth() || ratio != renderer.GetDevicePixelRatio())
+        && !m_Band.SetFrame(width, ratio))
+        return false;
+    // The window may be a device pixel higher than the frame at a fractional ratio.
+    const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
+    std::unique_lock guard(m_FrameLock);
+    if (width != m_LatestFrame.width() || rows != m_LatestFrame.height()
+        || ratio != m_LatestFrame.devicePixelRatio()) {
         m_LatestFrame = QImage(width, rows, QImage::Format_ARGB32_Premultiplied);
         m_LatestFrame.fill(Qt::transparent);
         m_LatestFrame.setDevicePixelRatio(ratio);
         m_rcChanged = QRect();
     }
+    guard.unlock();
     setScreen(screen);
     setGeometry(workArea.left(), TopOf(workArea), workArea.width(), GetBandHeight());
     return true;

@@ -37,6 +37,8 @@ public:
     void SetVertPos(int percent) override;
     // The screen the band goes on, by name; empty for the primary screen.
     void SetScreenName(const QString &name) override;
+    // The band takes the font and the window its new height.
+    void SetBandFont(const CBandFont &font) override;
     // In the window's own (device-independent) pixels.
     int GetBandHeight() const;
 
@@ -50,7 +52,8 @@ protected:
 
 private:
     // Puts the band on its screen's work area, with a new frame when the width or the device
-    // pixel ratio changed. False when no frame can be had.
+    // pixel ratio changed, and a new image for the frames when their size changed. False when no
+    // frame can be had.
     bool Place();
     int TopOf(const QRect &workArea) const;
     void Present(const CDibSection &frame, const QRect &changed) override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/SettingDlg.h"
 
+#include "display/MuteRules.h"
 #include "platform/Texts.h"
 #include "settings/Settings.h"
 #include "ui/DialogLayout.h"
@@ -11,6 +12,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -43,8 +45,9 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     setWindowTitle(LoadText(TextId::SettingTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    // The band's screen sits below the other controls; the dialog grows to hold it.
-    CDialogLayout layout(this, 8, 395, 231);
+    // The band's screen, font and speed sit below the other controls, the mute rules beside
+    // them; the dialog grows to hold them.
+    CDialogLayout layout(this, 8, 551, 267);
     layout.Add(new QGroupBox(LoadText(TextId::TimelinesGroup)), IDC_STATIC, 7, 7, 131,
                176);
     m_list = layout.Add(new QListWidget, IDC_TIMELINES, 16, 19, 114, 156);
@@ -74,16 +77,60 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     CDialogLayout::FitText(help);
     auto *insertColor =
         layout.Add(new QPushButton(LoadText(TextId::InsertColorButton)), IDC_INSERT_COLOR, 258, 161, 50, 14);
-    auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 283, 189, 50, 14);
+    layout.Add(new QGroupBox(LoadText(TextId::MuteGroup)), IDC_STATIC, 394, 7, 150, 176);
+    auto *muteLabel = layout.Add(new QLabel(LoadText(TextId::MuteRulesLabel)), IDC_STATIC, 403,
+                                 19, 132, 8);
+    m_pMuteEdit = layout.Add(new QPlainTextEdit, IDC_MUTE_RULES, 403, 29, 132, 96);
+    m_pMuteEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pMuteEdit->setTabChangesFocus(true);
+    muteLabel->setBuddy(m_pMuteEdit);
+    m_pMuteHelp = layout.Add(new QLabel, IDC_MUTE_HELP, 403, 129, 132, 46);
+    m_pMuteHelp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pMuteHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pMuteHelp->setWordWrap(true);
+    auto *ok = layout.Add(new QPushButton(LoadText(TextId::OkButton)), IDOK, 438, 189, 50, 14);
     ok->setDefault(true);
     auto *cancel =
-        layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 339, 189, 50, 14);
+        layout.Add(new QPushButton(LoadText(TextId::CancelButton)), IDCANCEL, 494, 189, 50, 14);
     auto *screenLabel =
         layout.Add(new QLabel(LoadText(TextId::ScreenLabel)), IDC_STATIC, 7, 210, 90, 14);
     screenLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pScreenCombo = layout.Add(new QComboBox, IDC_SCREEN, 100, 210, 150, 14);
     screenLabel->setBuddy(m_pScreenCombo);
+
+    const auto addLabel = [&](TextId text, int x, int y, int width, Qt::Alignment alignment) {
+        auto *label = layout.Add(new QLabel(LoadText(text)), IDC_STATIC, x, y, width, 14);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        return label;
+    };
+    auto *fontLabel = addLabel(TextId::FontLabel, 7, 228, 90, Qt::AlignLeft);
+    m_pFontCombo = layout.Add(new QFontComboBox, IDC_FONT_FAMILY, 100, 228, 150, 14);
+    // The band draws outlines of the glyphs, which bitmap fonts do not have.
+    m_pFontCombo->setFontFilters(QFontComboBox::ScalableFonts);
+    fontLabel->setBuddy(m_pFontCombo);
+    auto *sizeLabel = addLabel(TextId::FontSizeLabel, 256, 228, 70, Qt::AlignRight);
+    m_pFontSizeEdit = layout.Add(new QLineEdit, IDC_FONT_SIZE, 328, 228, 34, 14);
+    sizeLabel->setBuddy(m_pFontSizeEdit);
+    m_pFontSizeSpin = layout.Add(new CUpDownCtrl, IDC_FONT_SIZE_SPIN, 351, 228, 11, 14);
+    m_pFontSizeSpin->SetBuddy(m_pFontSizeEdit);
+    addLabel(TextId::PixelsLabel, 366, 228, 40, Qt::AlignLeft);
+    auto *outlineLabel = addLabel(TextId::OutlineLabel, 7, 246, 90, Qt::AlignLeft);
+    m_pOutlineEdit = layout.Add(new QLineEdit, IDC_OUTLINE, 100, 246, 34, 14);
+    outlineLabel->setBuddy(m_pOutlineEdit);
+    m_pOutlineSpin = layout.Add(new CUpDownCtrl, IDC_OUTLINE_SPIN, 123, 246, 11, 14);
+    m_pOutlineSpin->SetBuddy(m_pOutlineEdit);
+    addLabel(TextId::PixelsLabel, 138, 246, 40, Qt::AlignLeft);
+    auto *speedLabel = addLabel(TextId::SpeedLabel, 256, 246, 70, Qt::AlignRight);
+    m_pSpeedCombo = layout.Add(new QComboBox, IDC_SPEED, 328, 246, 50, 14);
+    speedLabel->setBuddy(m_pSpeedCombo);
+    for (int percent = CSettings::SpeedMin; percent <= CSettings::SpeedMax;
+         percent += CSettings::SpeedStep)
+        m_pSpeedCombo->addItem(QStringLiteral("%1×").arg(percent / 100.0), percent);
+    speedLabel->setToolTip(LoadText(TextId::SpeedTip));
+    m_pSpeedCombo->setToolTip(LoadText(TextId::SpeedTip));
     layout.FinishTabOrder();
+    connect(m_pMuteEdit, &QPlainTextEdit::textChanged, this, &CSettingDlg::ShowMuteProblems);
+    ShowMuteProblems();
 
     insertColor->setAutoDefault(false);
     cancel->setAutoDefault(false);
@@ -95,6 +142,9 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     m_nVertPos = settings.GetVertPos();
     m_strKeywordColors = settings.GetKeywordColorsText();
     m_strScreen = settings.GetScreen();
+    m_bandFont = settings.GetBandFont();
+    m_nSpeed = settings.GetSpeed();
+    m_strMuteRules = settings.GetMuteRulesText();
 }
 
 void CSettingDlg::showEvent(QShowEvent *event)
@@ -110,6 +160,8 @@ void CSettingDlg::OnInitDialog()
 {
     UpdateData(false);
     m_spin->SetRange(CSettings::VertPosMin, CSettings::VertPosMax);
+    m_pFontSizeSpin->SetRange(CBandFont::SizeMin, CBandFont::SizeMax);
+    m_pOutlineSpin->SetRange(CBandFont::OutlineMin, CBandFont::OutlineMax);
     m_list->setFocus();
     // The list fetch blocks in a modal dialog of its own; let this one reach the screen first.
     QMetaObject::invokeMethod(this, &CSettingDlg::FillTimelines, Qt::QueuedConnection);
@@ -148,29 +200,65 @@ bool CSettingDlg::UpdateData(bool save)
         m_pVertPosEdit->setText(QString::number(m_nVertPos));
         m_edit->setPlainText(m_strKeywordColors);
         FillScreens();
+        m_pFontCombo->setCurrentFont(QFont(m_bandFont.m_strFamily));
+        m_strShownFamily = m_pFontCombo->currentFont().family();
+        m_pFontSizeEdit->setText(QString::number(m_bandFont.m_nSize));
+        m_pOutlineEdit->setText(QString::number(m_bandFont.m_nOutline));
+        m_pSpeedCombo->setCurrentIndex(m_pSpeedCombo->findData(m_nSpeed));
+        m_pMuteEdit->setPlainText(m_strMuteRules);
+        ShowMuteProblems();
         return true;
     }
 
-    bool ok = false;
-    const int vertPos = m_pVertPosEdit->text().trimmed().toInt(&ok);
-    QString problem;
-    if (!ok)
-        problem = LoadText(TextId::EnterInteger);
-    else if (vertPos < CSettings::VertPosMin || vertPos > CSettings::VertPosMax)
-        problem = LoadText(TextId::EnterIntegerBetween)
-                      .arg(CSettings::VertPosMin)
-                      .arg(CSettings::VertPosMax);
-    if (!problem.isEmpty()) {
-        ShowMessageBox(this, problem);
-        m_pVertPosEdit->setFocus();
-        m_pVertPosEdit->selectAll();
+    int vertPos = 0;
+    int fontSize = 0;
+    int outline = 0;
+    if (!ReadInteger(m_pVertPosEdit, CSettings::VertPosMin, CSettings::VertPosMax, vertPos)
+        || !ReadInteger(m_pFontSizeEdit, CBandFont::SizeMin, CBandFont::SizeMax, fontSize)
+        || !ReadInteger(m_pOutlineEdit, CBandFont::OutlineMin, CBandFont::OutlineMax, outline))
         return false;
-    }
     m_nVertPos = vertPos;
     // The edit breaks its lines with LF alone; the rules and the file expect CR LF.
     m_strKeywordColors = m_edit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     m_strScreen = m_pScreenCombo->currentData().toString();
+    if (const QString family = m_pFontCombo->currentFont().family(); family != m_strShownFamily)
+        m_bandFont.m_strFamily = family;
+    m_bandFont.m_nSize = fontSize;
+    m_bandFont.m_nOutline = outline;
+    m_nSpeed = m_pSpeedCombo->currentData().toInt();
+    m_strMuteRules = m_pMuteEdit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
     return true;
+}
+
+bool CSettingDlg::ReadInteger(QLineEdit *edit, int lower, int upper, int &value)
+{
+    bool ok = false;
+    value = edit->text().trimmed().toInt(&ok);
+    QString problem;
+    if (!ok)
+        problem = LoadText(TextId::EnterInteger);
+    else if (value < lower || value > upper)
+        problem = LoadText(TextId::EnterIntegerBetween).arg(lower).arg(upper);
+    if (problem.isEmpty())
+        return true;
+    ShowMessageBox(this, problem);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+void CSettingDlg::ShowMuteProblems()
+{
+    QStringList lines;
+    const CMuteRules rules = CMuteRules::Parse(m_pMuteEdit->toPlainText());
+    for (const CMuteRules::CProblem &problem : rules.GetProblems())
+        lines << LoadText(TextId::MuteRuleProblem)
+                     .arg(QString::number(problem.m_nLine), problem.m_strReason);
+    m_pMuteHelp->setText(lines.isEmpty() ? LoadText(TextId::MuteRulesHelp)
+                                         : lines.join(u'\n'));
+    // Back to the dialog's font, then as small as the new text needs.
+    m_pMuteHelp->setFont(QFont());
+    CDialogLayout::FitText(m_pMuteHelp);
 }
 
 void CSettingDlg::FillScreens()
@@ -226,6 +314,9 @@ void CSettingDlg::OnOK()
         settings.SetVertPos(m_nVertPos);
         settings.SetKeywordColorsText(m_strKeywordColors);
         settings.SetScreen(m_strScreen);
+        settings.SetBandFont(m_bandFont);
+        settings.SetSpeed(m_nSpeed);
+        settings.SetMuteRulesText(m_strMuteRules);
     }
     // Announces the change to whoever follows these values.
     saved = settings.Serialize(true);

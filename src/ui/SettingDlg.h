@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "display/BandFont.h"
+
 #include <QDialog>
 #include <QList>
 #include <QRgb>
@@ -9,11 +11,14 @@
 
 class CUpDownCtrl;
 class QComboBox;
+class QFontComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 
-// The user's choice of timelines, the band's position and the keyword colour rules. The
+// The user's choice of timelines, the band's position, font and speed, the keyword colour rules
+// and the mute rules. The
 // account's lists are fetched every time it opens; OK validates, applies and saves.
 class CSettingDlg : public QDialog
 {
@@ -45,6 +50,10 @@ public:
     QString m_strScreen;
     CUpDownCtrl *m_spin = nullptr;
     QPlainTextEdit *m_edit = nullptr;
+    CBandFont m_bandFont;
+    // In percent of the band's own speed.
+    int m_nSpeed = 100;
+    QString m_strMuteRules;
     // The saved list ids while the account's lists could not be fetched; they stay chosen.
     QStringList m_hiddenListIds;
 
@@ -59,9 +68,24 @@ private:
     void OnInsertColor();
 
     void FillScreens();
+    // The integer in edit if it lies in [lower, upper]; otherwise says so and gives nothing.
+    bool ReadInteger(QLineEdit *edit, int lower, int upper, int &value);
+    // The rules' help, or the lines that make no rule and why.
+    void ShowMuteProblems();
 
     QLineEdit *m_pVertPosEdit = nullptr;
     QComboBox *m_pScreenCombo = nullptr;
+    QFontComboBox *m_pFontCombo = nullptr;
+    // The family the combo showed for the saved one: unless the user picks another, the saved
+    // name stays (a substituted family shows under its substitute's name).
+    QString m_strShownFamily;
+    QLineEdit *m_pFontSizeEdit = nullptr;
+    CUpDownCtrl *m_pFontSizeSpin = nullptr;
+    QLineEdit *m_pOutlineEdit = nullptr;
+    CUpDownCtrl *m_pOutlineSpin = nullptr;
+    QComboBox *m_pSpeedCombo = nullptr;
+    QPlainTextEdit *m_pMuteEdit = nullptr;
+    QLabel *m_pMuteHelp = nullptr;
     bool m_bInitialized = false;
 };
 

@@ -43,6 +43,14 @@ inline constexpr int IDC_VERT_POS = 1012;
 inline constexpr int IDC_VERT_POS_SPIN = 1013;
 inline constexpr int IDC_KEYWORD_COLORS = 1014;
 inline constexpr int IDC_SCREEN = 1015;
+inline constexpr int IDC_FONT_FAMILY = 1016;
+inline constexpr int IDC_FONT_SIZE = 1017;
+inline constexpr int IDC_FONT_SIZE_SPIN = 1018;
+inline constexpr int IDC_OUTLINE = 1019;
+inline constexpr int IDC_OUTLINE_SPIN = 1020;
+inline constexpr int IDC_SPEED = 1021;
+inline constexpr int IDC_MUTE_RULES = 1022;
+inline constexpr int IDC_MUTE_HELP = 1023;
 
 // Server settings dialog (135)
 inline constexpr int IDC_API_BASE = 1000;

@@ -36,6 +36,11 @@ public:
         m_calls << QStringLiteral("create");
         return true;
     }
+    void SetBandFont(const CBandFont &font) override
+    {
+        m_calls << QStringLiteral("font %1 %2 %3").arg(font.m_strFamily).arg(font.m_nSize).arg(
+            font.m_nOutline);
+    }
 
     QStringList m_calls;
 };
@@ -132,6 +137,10 @@ TEST_F(ControllerTest, SavedSettingsReachTheBandAndThePollerByTheirAnnouncement)
         { "timelines while stopped", false,
           [](CSettings &s) { s.SetTimelines({ true, false, { "7" } }); }, {}, false },
         { "account only", true, [](CSettings &s) { s.SetScreenName("someone"); }, {}, true },
+        { "font", true, [](CSettings &s) { s.SetBandFont({ "Serif", 30, 4 }); },
+          { "font Serif 30 4" }, true },
+        { "speed", true, [](CSettings &s) { s.SetSpeed(150); }, {}, true },
+        { "mute rules", true, [](CSettings &s) { s.SetMuteRulesText("spoiler"); }, {}, true },
         { "everything", true,
           [](CSettings &s) {
               s.SetScreen("HDMI-3");
@@ -165,7 +174,16 @@ TEST_F(ControllerTest, SavedSettingsReachTheBandAndThePollerByTheirAnnouncement)
     // The rules reach the band as a value of its own.
     EXPECT_EQ(m_controller.GetBand().GetRenderer().GetKeywordColors(),
               CKeywordColors::Parse(rules));
+    EXPECT_EQ(m_controller.GetBand().GetRenderer().GetSpeed(), 150);
     m_controller.DetachBandWindow(&window);
+}
+
+TEST_F(ControllerTest, FontReachesTheBandWithoutAWindow)
+{
+    const CBandFont font { QStringLiteral("Serif"), 40, 0 };
+    m_settings.SetBandFont(font);
+    m_settings.Serialize(true);
+    EXPECT_EQ(m_controller.GetBand().GetRenderer().GetSpriteBuilder().GetFont(), font);
 }
 
 TEST_F(ControllerTest, SystemLinesGoFirstWithTheProgramsPicture)

@@ -152,13 +152,105 @@ TEST_P(BandRendererTest, SpriteMovesThreePixelsScaledAndIsDroppedOnceFullyOut)
     EXPECT_LT(x - std::ceil(exact) + spriteWidth, -Scaled(5));
 }
 
+// Every speed offered moves by whole device pixels, never more than one apart from frame to
+// frame, and as far on average as the speed says.
+TEST_P(BandRendererTest, EverySpeedMovesSmoothlyAtItsPace)
+{
+    for (const int percent : { 50, 100, 150, 200 }) {
+        SCOPED_TRACE(percent);
+        renderer.GetSprites().RemoveAll();
+        renderer.SetSpeed(percent);
+        CTweets::GetInstance().Push(MakeTweet("alice", "hello"));
+        renderer.RunFrame(true, presenter);
+        ASSERT_EQ(Positions(), std::vector<int> { width });
+        const double exact = 3 * Ratio() * percent / 100;
+        int x = width;
+        for (int frame = 1; frame <= 40; ++frame) {
+            renderer.RunFrame(true, presenter);
+            ASSERT_FALSE(renderer.GetSprites().IsEmpty());
+            const int next = renderer.GetSprites().GetHead()->m_nX;
+            EXPECT_TRUE(x - next == std::floor(exact) || x - next == std::ceil(exact))
+                << x - next << " in frame " << frame;
+            EXPECT_LT(std::abs(width - next - frame * exact), 1.0) << "frame " << frame;
+            x = next;
+        }
+    }
+}
+
+// While more lines wait than the band shows, it runs up to twice as fast; lines that may not be
+// taken yet (polling stopped) do not hurry it.
+TEST_P(BandRendererTest, WaitingLinesHurryTheBandOnlyWhileTheyMayBeTaken)
+{
+    renderer.SetSpeed(50);
+    for (int i = 0; i < 8; ++i)
+        CTweets::GetInstance().Push(MakeTweet("bob", QString("tweet %1").arg(i)));
+    renderer.RunFrame(true, presenter);
+    ASSERT_EQ(renderer.GetSprites().GetCount(), 1u);
+    const double chosen = 3 * Ratio() * 0.5;
+    const auto moved = [&](bool takeAny) {
+        const int before = renderer.GetSprites().GetHead()->m_nX;
+        int frames = 0;
+        for (; frames < 20; ++frames)
+            renderer.RunFrame(takeAny, presenter);
+        return static_cast<double>(before - renderer.GetSprites().GetHead()->m_nX) / frames;
+    };
+    // Seven wait, one shows: twice the chosen speed.
+    EXPECT_NEAR(moved(true), 2 * chosen, 0.1);
+    EXPECT_NEAR(moved(false), chosen, 0.1);
+}
+
+TEST(BandCatchUpTest, FactorByWaitingAndShownLines)
+{
+    struct Case
+    {
+        const char *name;
+        std::size_t waiting;
+        std::size_t shown;
+        double factor;
+    } cases[] = {
+        { "NothingWaits", 0, 3, 1.0 },
+        { "EmptyBandOneWaits", 1, 0, 1.0 },
+        { "EmptyBandCountsAsOneLine", 2, 0, 2.0 },
+        { "AsManyWaitAsShow", 3, 3, 1.0 },
+        { "OneMoreThanShow", 4, 3, 1.0 + 1.0 / 3 },
+        { "HalfAScreenMore", 6, 4, 1.5 },
+        { "TwiceAsManyAsShow", 6, 3, 2.0 },
+        { "FloodStaysAtTwice", 5000, 3, 2.0 },
+        { "OneShowsOneWaits", 1, 1, 1.0 },
+        { "OneShowsTwoWait", 2, 1, 2.0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(CBandRenderer::CatchUpFactor(c.waiting, c.shown), c.factor);
+    }
+}
+
+// A new font drops the sprites drawn in the old one and makes the frame as high as the band now
+// is, as wide as before.
+TEST_P(BandRendererTest, NewFontGivesAFrameOfTheNewHeight)
+{
+    CTweets::GetInstance().Push(MakeTweet("alice", "hello"));
+    renderer.RunFrame(true, presenter);
+    ASSERT_EQ(renderer.GetSprites().GetCount(), 1u);
+    ASSERT_TRUE(renderer.SetFont({ CBandFont::DefaultFamily(), 40, 4 }));
+    EXPECT_TRUE(renderer.GetSprites().IsEmpty());
+    EXPECT_GT(renderer.GetBandHeight(), height);
+    EXPECT_EQ(renderer.GetFrame().GetHeight(), renderer.GetBandHeight());
+    EXPECT_EQ(renderer.GetFrame().GetWidth(), width);
+    CTweets::GetInstance().Push(MakeTweet("alice", "in the new font"));
+    renderer.RunFrame(true, presenter);
+    ASSERT_EQ(renderer.GetSprites().GetCount(), 1u);
+    EXPECT_EQ(renderer.GetSprites().GetHead()->m_pBitmap->height(), renderer.GetBandHeight());
+}
+
 TEST_P(BandRendererTest, NextSpriteEntersOnlyWhenThereIsRoomAtTheRightEdge)
 {
     for (int i = 0; i < 4; ++i)
         CTweets::GetInstance().Push(MakeTweet("bob", QString("tweet %1").arg(i)));
-    // 51 to 53 pixels of band between two sprites at a ratio of 1.
+    // 51 to 56 pixels of band between two sprites at a ratio of 1: the lines waiting behind
+    // the one shown make the band catch up with up to twice its step.
     const int fewest = Scaled(50) + 1;
-    const int most = Scaled(50) + static_cast<int>(std::ceil(3 * Ratio()));
+    const int most = Scaled(50) + static_cast<int>(std::ceil(2 * 3 * Ratio()));
     int entered = 0;
     for (int frame = 0; frame < 1000 && entered < 4; ++frame) {
         const CBandRenderer::CSprite *newest = renderer.GetSprites().GetTail();

@@ -352,9 +352,14 @@ protected:
         settings.SetOAuthToken(QStringLiteral("token"));
         settings.SetOAuthTokenSecret(QStringLiteral("token-secret"));
         settings.SetScreenName(QStringLiteral("name"));
+        settings.SetMuteRulesText(QString());
         CTweets::GetInstance().Clear();
     }
-    void TearDown() override { CTweets::GetInstance().Clear(); }
+    void TearDown() override
+    {
+        CSettings::GetInstance().SetMuteRulesText(QString());
+        CTweets::GetInstance().Clear();
+    }
 
     CStatusPopThread::MakeService Maker()
     {
@@ -423,6 +428,26 @@ TEST_F(StatusPopThreadSeamTest, RoundsAskEachTimelineInOrderSinceItsOwnPoint)
         EXPECT_EQ(account.m_strToken, QStringLiteral("token"));
         EXPECT_EQ(account.m_strTokenSecret, QStringLiteral("token-secret"));
     }
+}
+
+// A muted post never reaches the queue, on any timeline, and is not asked for again.
+TEST_F(StatusPopThreadSeamTest, MutedPostsAreNeverQueuedButPassed)
+{
+    CSettings::GetInstance().SetMuteRulesText(QStringLiteral("spoiler\r\n/^ad:/"));
+    for (const char *text : { "hello", "a SPOILER here", "ad: buy now", "bye" })
+        m_pServer->Add(QStringLiteral("home"), QLatin1String(text));
+    m_pServer->Add(QStringLiteral("mentions"), QStringLiteral("spoiler for you"));
+    m_pServer->Add(QStringLiteral("list L1"), QStringLiteral("listed"));
+    m_pServer->Add(QStringLiteral("list L2"), QStringLiteral("ad: last"));
+    CSeamPoller poller(m_configs, m_pIcons, Maker());
+    poller.Poll();
+    EXPECT_EQ(DrainTexts(), (QStringList { "hello", "bye", "listed" }));
+    m_pServer->TakeAsked();
+    poller.Poll();
+    EXPECT_EQ(m_pServer->TakeAsked(),
+              (QStringList { "home since after-4", "mentions since after-5",
+                             "list L1 since after-6", "list L2 since after-7" }));
+    EXPECT_EQ(DrainTexts(), QStringList());
 }
 
 // A pause or a refusal holds for the whole server: the timelines after the answer that asked for

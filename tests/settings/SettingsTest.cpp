@@ -60,6 +60,13 @@ TEST_F(SettingsTest, WithoutAFileEverythingIsDefaultAndNothingIsWritten)
     EXPECT_EQ(settings.GetScreen(), "");
     EXPECT_TRUE(settings.GetKeywordColors().GetRules().empty());
     EXPECT_EQ(settings.GetKeywordColors().GetColor("anyone", "anything"), 0xFFFFFFFFu);
+    EXPECT_EQ(settings.GetBandFont(), CBandFont());
+    EXPECT_EQ(settings.GetBandFont().m_strFamily, QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(settings.GetBandFont().m_nSize, 27);
+    EXPECT_EQ(settings.GetBandFont().m_nOutline, 2);
+    EXPECT_EQ(settings.GetSpeed(), 100);
+    EXPECT_EQ(settings.GetMuteRulesText(), "");
+    EXPECT_FALSE(settings.GetMuteRules().IsMuted("anyone", "anything"));
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -79,6 +86,9 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
         settings.SetVertPos(75);
         settings.SetKeywordColorsText("@alice=#ff0000\r\nnews=#0000ff");
         settings.SetScreen("HDMI-2");
+        settings.SetBandFont({ "DejaVu Serif", 36, 5 });
+        settings.SetSpeed(150);
+        settings.SetMuteRulesText("spoiler\r\n@bob");
         settings.Serialize(true);
     }
     const QByteArray bytes = FileBytes();
@@ -86,14 +96,16 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_FALSE(bytes.contains(Secret.toUtf8()));
     const QList<QByteArray> lines = bytes.split('\n');
     const QByteArray sealedMark = "=" + CSealer::Mark().toUtf8();
-    ASSERT_EQ(lines.size(), 13) << bytes.toStdString();
+    ASSERT_EQ(lines.size(), 18) << bytes.toStdString();
     EXPECT_EQ(lines[0], "[Account]");
     EXPECT_TRUE(lines[1].startsWith("OAuthToken" + sealedMark)) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("OAuthTokenSecret" + sealedMark)) << lines[2].toStdString();
     EXPECT_EQ(lines.mid(3), (QList<QByteArray> { "ScreenName=alice", "[TL]", "Home=1", "Mention=1",
                                                  "ListIds=11,22", "[Option]", "VertPos=75",
                                                  "KeywordColors=@alice=#ff0000___LF___news=#0000ff",
-                                                 "Screen=HDMI-2", "" }));
+                                                 "Screen=HDMI-2", "FontFamily=DejaVu Serif",
+                                                 "FontSize=36", "Outline=5", "Speed=150",
+                                                 "MuteRules=spoiler___LF___@bob", "" }));
 
     CSettings reloaded(path);
     EXPECT_EQ(reloaded.GetOAuthToken(), Token);
@@ -105,6 +117,44 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_EQ(reloaded.GetKeywordColorsText(), "@alice=#ff0000\r\nnews=#0000ff");
     EXPECT_EQ(reloaded.GetScreen(), "HDMI-2");
     EXPECT_EQ(reloaded.GetKeywordColors().GetColor("bob", "daily news"), 0xFF0000FFu);
+    EXPECT_EQ(reloaded.GetBandFont(), (CBandFont { "DejaVu Serif", 36, 5 }));
+    EXPECT_EQ(reloaded.GetSpeed(), 150);
+    EXPECT_EQ(reloaded.GetMuteRulesText(), "spoiler\r\n@bob");
+    EXPECT_TRUE(reloaded.GetMuteRules().IsMuted("bob", "hello"));
+    EXPECT_TRUE(reloaded.GetMuteRules().IsMuted("carol", "a spoiler"));
+}
+
+// A file an older version wrote, without the band's font, speed or mute rules, and files
+// edited by hand out of range.
+TEST_F(SettingsTest, BandFontSpeedAndMuteRulesReadAsBeforeOrWithinRange)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        CBandFont font;
+        int speed;
+    } cases[] = {
+        { "OlderFile", "[Option]\nVertPos=75\nKeywordColors=a=#ff0000\nScreen=HDMI-2\n", {}, 100 },
+        { "EmptyFamilyIsTheDefault", "[Option]\nFontFamily=\n", {}, 100 },
+        { "InRangeKept", "[Option]\nFontFamily=Serif\nFontSize=12\nOutline=0\nSpeed=50\n",
+          { "Serif", 12, 0 }, 50 },
+        { "TooSmall", "[Option]\nFontSize=3\nOutline=-1\nSpeed=0\n", { {}, 12, 0 }, 50 },
+        { "TooLarge", "[Option]\nFontSize=500\nOutline=99\nSpeed=900\n", { {}, 72, 8 }, 200 },
+        { "SpeedBetweenOffersTakesTheNearest", "[Option]\nSpeed=120\n", {}, 100 },
+        { "SpeedHalfwayTakesTheFaster", "[Option]\nSpeed=125\n", {}, 150 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.file);
+        CSettings settings(path);
+        CBandFont expected = c.font;
+        if (expected.m_strFamily.isEmpty())
+            expected.m_strFamily = CBandFont::DefaultFamily();
+        EXPECT_EQ(settings.GetBandFont(), expected);
+        EXPECT_EQ(settings.GetSpeed(), c.speed);
+        EXPECT_EQ(settings.GetMuteRulesText(), "");
+    }
 }
 
 TEST_F(SettingsTest, PlainTokenLoadsAndIsSealedAtNextSave)
@@ -446,6 +496,16 @@ TEST_F(SettingsTest, SavesAndReloadsAnnounceExactlyWhatChanged)
             },
             Change::Timelines },
         { "AccountName", [](CSettings &s) { s.SetScreenName("bob"); }, Change::Account },
+        { "FontFamily", [](CSettings &s) { s.SetBandFont({ "Serif", 27, 2 }); },
+            Change::BandFont },
+        { "FontSize", [](CSettings &s) { s.SetBandFont({ CBandFont::DefaultFamily(), 30, 2 }); },
+            Change::BandFont },
+        { "Outline", [](CSettings &s) { s.SetBandFont({ CBandFont::DefaultFamily(), 27, 0 }); },
+            Change::BandFont },
+        { "SameFont", [](CSettings &s) { s.SetBandFont(CBandFont()); }, {} },
+        { "Speed", [](CSettings &s) { s.SetSpeed(200); }, Change::Speed },
+        { "SpeedRoundedToTheSame", [](CSettings &s) { s.SetSpeed(110); }, {} },
+        { "MuteRule", [](CSettings &s) { s.SetMuteRulesText("@bob"); }, Change::MuteRules },
         { "TokenAndPosition",
             [](CSettings &s) {
                 s.SetOAuthToken("other-token");

@@ -7,6 +7,8 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontComboBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +38,9 @@ protected:
         settings.SetVertPos(50);
         settings.SetKeywordColorsText(QString());
         settings.SetScreen(QString());
+        settings.SetBandFont(CBandFont());
+        settings.SetSpeed(100);
+        settings.SetMuteRulesText(QString());
     }
 
     // Shows the dialog and waits until its timeline list is filled.
@@ -53,6 +58,12 @@ protected:
         return Control<QPlainTextEdit>(&dlg, IDC_KEYWORD_COLORS);
     }
     void ClickOk(CSettingDlg &dlg) { Control<QPushButton>(&dlg, IDOK)->click(); }
+    QFontComboBox *Family(CSettingDlg &dlg) { return Control<QFontComboBox>(&dlg, IDC_FONT_FAMILY); }
+    QLineEdit *FontSize(CSettingDlg &dlg) { return Control<QLineEdit>(&dlg, IDC_FONT_SIZE); }
+    QLineEdit *Outline(CSettingDlg &dlg) { return Control<QLineEdit>(&dlg, IDC_OUTLINE); }
+    QComboBox *Speed(CSettingDlg &dlg) { return Control<QComboBox>(&dlg, IDC_SPEED); }
+    QPlainTextEdit *Mute(CSettingDlg &dlg) { return Control<QPlainTextEdit>(&dlg, IDC_MUTE_RULES); }
+    QLabel *MuteHelp(CSettingDlg &dlg) { return Control<QLabel>(&dlg, IDC_MUTE_HELP); }
 
     MessageRecorder m_messages;
 };
@@ -220,6 +231,132 @@ TEST_F(SettingDlgTest, ScreenChoiceSitsBelowTheOtherControlsAndKeepsAnUnpluggedS
     EXPECT_EQ(Screens(again)->currentText(), QStringLiteral("HDMI-9 (未接続)"));
     ClickOk(again);
     EXPECT_EQ(CSettings::GetInstance().GetScreen(), QStringLiteral("HDMI-9"));
+}
+
+TEST_F(SettingDlgTest, FontSpeedAndMuteRulesAreShownSavedAndShownAgain)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    EXPECT_EQ(FontSize(dlg)->text(), QStringLiteral("27"));
+    EXPECT_EQ(Outline(dlg)->text(), QStringLiteral("2"));
+    ASSERT_EQ(Speed(dlg)->count(), 4);
+    EXPECT_EQ(Speed(dlg)->currentText(), QStringLiteral("1×"));
+    EXPECT_EQ(Mute(dlg)->toPlainText(), QString());
+    Family(dlg)->setCurrentFont(QFont(QStringLiteral("IPAGothic")));
+    FontSize(dlg)->setText(QStringLiteral("36"));
+    Outline(dlg)->setText(QStringLiteral(" 0"));
+    Speed(dlg)->setCurrentIndex(Speed(dlg)->findText(QStringLiteral("1.5×")));
+    Mute(dlg)->setPlainText(QStringLiteral("spoiler\n@bob"));
+    ClickOk(dlg);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+
+    const CSettings reloaded(CSettings::GetInstance().GetPath());
+    EXPECT_EQ(reloaded.GetBandFont(), (CBandFont { QStringLiteral("IPAGothic"), 36, 0 }));
+    EXPECT_EQ(reloaded.GetSpeed(), 150);
+    EXPECT_EQ(reloaded.GetMuteRulesText(), QStringLiteral("spoiler\r\n@bob"));
+    EXPECT_TRUE(reloaded.GetMuteRules().IsMuted(QStringLiteral("bob"), QStringLiteral("hi")));
+
+    CSettingDlg again;
+    Open(again);
+    EXPECT_EQ(Family(again)->currentFont().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(FontSize(again)->text(), QStringLiteral("36"));
+    EXPECT_EQ(Outline(again)->text(), QStringLiteral("0"));
+    EXPECT_EQ(Speed(again)->currentText(), QStringLiteral("1.5×"));
+    EXPECT_EQ(Mute(again)->toPlainText(), QStringLiteral("spoiler\n@bob"));
+}
+
+// The default family has no font of its own name here: shown under its substitute's name, it is
+// kept by its own unless the user picks another.
+TEST_F(SettingDlgTest, FamilyNotPickedKeepsItsName)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    ClickOk(dlg);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(CSettings::GetInstance().GetBandFont().m_strFamily, CBandFont::DefaultFamily());
+}
+
+TEST_F(SettingDlgTest, FontSizeAndOutlineAreValidatedBeforeAnythingIsApplied)
+{
+    struct Case
+    {
+        const char *name;
+        QString size;
+        QString outline;
+        QString message; // empty: accepted
+    };
+    const Case cases[] = {
+        { "SmallestAndNone", QStringLiteral("12"), QStringLiteral("0"), QString() },
+        { "LargestAndWidest", QStringLiteral("72"), QStringLiteral("8"), QString() },
+        { "TooSmall", QStringLiteral("11"), QStringLiteral("2"),
+          QStringLiteral("Please enter an integer between 12 and 72.") },
+        { "TooLarge", QStringLiteral("73"), QStringLiteral("2"),
+          QStringLiteral("Please enter an integer between 12 and 72.") },
+        { "OutlineTooWide", QStringLiteral("27"), QStringLiteral("9"),
+          QStringLiteral("Please enter an integer between 0 and 8.") },
+        { "OutlineNegative", QStringLiteral("27"), QStringLiteral("-1"),
+          QStringLiteral("Please enter an integer between 0 and 8.") },
+        { "SizeNoNumber", QStringLiteral("big"), QStringLiteral("2"),
+          QStringLiteral("Please enter an integer.") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        m_messages.m_messages.clear();
+        CSettingDlg dlg;
+        Open(dlg);
+        VertPos(dlg)->setText(QStringLiteral("20"));
+        FontSize(dlg)->setText(c.size);
+        Outline(dlg)->setText(c.outline);
+        ClickOk(dlg);
+        const CSettings &settings = CSettings::GetInstance();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(m_messages.m_messages.isEmpty());
+            EXPECT_EQ(settings.GetBandFont().m_nSize, c.size.toInt());
+            EXPECT_EQ(settings.GetBandFont().m_nOutline, c.outline.toInt());
+        } else {
+            EXPECT_EQ(m_messages.m_messages, QStringList { c.message });
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(settings.GetBandFont(), CBandFont());
+            EXPECT_EQ(settings.GetVertPos(), 50);
+        }
+    }
+}
+
+TEST_F(SettingDlgTest, BadMuteRuleIsReportedAsTypedAndLeftOut)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    const QString help = MuteHelp(dlg)->text();
+    EXPECT_TRUE(help.contains(QStringLiteral("正規表現"))) << help.toStdString();
+    Mute(dlg)->setPlainText(QStringLiteral("spoiler\n/(unclosed/"));
+    EXPECT_TRUE(MuteHelp(dlg)->text().startsWith(QStringLiteral("2行目は使われません: ")))
+        << MuteHelp(dlg)->text().toStdString();
+    ClickOk(dlg);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    const CSettings &settings = CSettings::GetInstance();
+    EXPECT_EQ(settings.GetMuteRulesText(), QStringLiteral("spoiler\r\n/(unclosed/"));
+    EXPECT_TRUE(settings.GetMuteRules().IsMuted(QStringLiteral("a"), QStringLiteral("spoiler")));
+    EXPECT_FALSE(settings.GetMuteRules().IsMuted(QStringLiteral("a"), QStringLiteral("(unclosed")));
+    Mute(dlg)->setPlainText(QStringLiteral("spoiler"));
+    EXPECT_EQ(MuteHelp(dlg)->text(), help);
+}
+
+TEST_F(SettingDlgTest, NewControlsSitBelowTheScreenAndBesideTheColourRules)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    const QRect screens = Screens(dlg)->geometry();
+    for (QWidget *control : std::initializer_list<QWidget *> { Family(dlg), FontSize(dlg),
+                                                                Outline(dlg), Speed(dlg) }) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_GT(control->geometry().top(), screens.bottom());
+        EXPECT_LE(control->geometry().bottom(), dlg.height());
+        EXPECT_LE(control->geometry().right(), dlg.width());
+    }
+    EXPECT_GT(Mute(dlg)->geometry().left(), Rules(dlg)->geometry().right());
+    EXPECT_LE(MuteHelp(dlg)->geometry().right(), dlg.width());
+    EXPECT_FALSE(Speed(dlg)->toolTip().isEmpty());
 }
 
 TEST_F(SettingDlgTest, UpDownStepsTheNumberWithinItsRange)

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -432,6 +433,197 @@ TEST(MessageDlgScaledX11Test, TwiceAsHighInDevicePixelsWithSharpText)
     const int off = CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, band.top()), &compared);
     EXPECT_GT(compared, 200 * band.height()) << "too little of the sprite on screen";
     EXPECT_EQ(off, 0) << "of " << compared << " pixels";
+}
+
+// The left edge of the half-white icon box over the blue backdrop in the given row; -1 if none.
+int IconBoxLeft(const QImage &shot, int row)
+{
+    for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixel(x, row) == qRgb(128, 128, 255))
+            return x;
+    return -1;
+}
+
+// A screenshot of the band stopped once the line in the given row has come at least columns far
+// in from the right edge (a loaded machine draws fewer frames in a given time). Stopped, as a
+// screenshot while it moves may catch the window between the repaints of one frame.
+QImage StillShotOfLine(CBandThread &band, const QString &name, int row, int columns)
+{
+    WaitUntil(
+        [&] {
+            const QImage shot = Screenshot(name);
+            const int left = IconBoxLeft(shot, row);
+            return left >= 0 && left <= shot.width() - columns;
+        },
+        10000);
+    band.Stop();
+    Pump(300);
+    return Screenshot(name);
+}
+
+// Where the icon box's middle row is on a band whose top is at top.
+int IconBoxRow(int top, int bandHeight)
+{
+    return top + (bandHeight - CSpriteBuilder::IconHeight) / 2 + 1 + CSpriteBuilder::IconHeight / 2;
+}
+
+// The default font is drawn as the sprite builder draws it (whose default is checked against the
+// band of before in tests/display), a larger one with a wider outline as its own sprite, on a
+// higher band.
+TEST(MessageDlgFontX11Test, BandShowsTheChosenFontAndOutline)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    CClickTarget backdrop;
+    backdrop.setGeometry(screen->geometry());
+    backdrop.show();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
+
+    // At either edge: the band of the case before may linger on screen a moment after it went.
+    const struct
+    {
+        const char *name;
+        CBandFont font;
+        int vertPos;
+    } cases[] = {
+        { "default", CBandFont(), 0 },
+        { "larger-wider-outline", { CBandFont::DefaultFamily(), 40, 6 }, 100 },
+    };
+    std::vector<QImage> bands;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CTweets::GetInstance().Clear();
+        CBandThread bandThread;
+        ASSERT_TRUE(bandThread.SetFont(c.font));
+        CMessageDlg dlg(bandThread);
+        ASSERT_TRUE(dlg.Create());
+        bandThread.Start();
+        dlg.SetVertPos(c.vertPos);
+        CSpriteBuilder builder;
+        builder.SetFont(c.font);
+        const WId window = dlg.winId();
+        const QRect workArea = screen->availableGeometry();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QRect band = QueryWindow(window).geometry;
+                return band.height() == builder.GetBandHeight()
+                       && (c.vertPos == 0 ? band.top() == workArea.top()
+                                          : band.bottom() == workArea.bottom());
+            },
+            5000))
+            << QueryWindow(window).geometry.height() << " high";
+        const QRect band = QueryWindow(window).geometry;
+
+        auto tweet = MakeTweet("システム", "文字の大きさ Size", true);
+        const std::unique_ptr<QImage> sprite = builder.Build(*tweet);
+        CTweets::GetInstance().PushFront(std::move(tweet));
+        const int row = IconBoxRow(band.top(), band.height());
+        const QImage shot =
+            StillShotOfLine(bandThread, QStringLiteral("band-font-") + c.name, row, 200);
+        ASSERT_FALSE(shot.isNull());
+        const int boxLeft = IconBoxLeft(shot, row);
+        ASSERT_GE(boxLeft, 0) << "no icon box on the band";
+        int compared = 0;
+        const int off = CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, band.top()), &compared);
+        EXPECT_GT(compared, 150 * band.height()) << "too little of the sprite on screen";
+        EXPECT_EQ(off, 0) << "of " << compared << " pixels";
+        bands.push_back(shot.copy(boxLeft, band.top(), 150, band.height()));
+    }
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_GT(bands[1].height(), bands[0].height());
+    EXPECT_NE(bands[1].copy(QRect(QPoint(), bands[0].size())), bands[0]);
+    CTweets::GetInstance().Clear();
+}
+
+// A font chosen while the band is shown: the window takes the new height, and the next line is
+// drawn in the new font.
+TEST_F(MessageDlgX11Test, FollowsAFontChosenWhileShown)
+{
+    const auto backdrop = ShowBackdrop(workArea);
+    const CBandFont font { CBandFont::DefaultFamily(), 36, 4 };
+    CSpriteBuilder builder;
+    builder.SetFont(font);
+    ASSERT_NE(builder.GetBandHeight(), dlg->GetBandHeight());
+    dlg->SetVertPos(0);
+    dlg->SetBandFont(font);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QRect band = QueryWindow(window).geometry;
+            return band.height() == builder.GetBandHeight() && band.top() == workArea.top();
+        },
+        5000))
+        << QueryWindow(window).geometry.height() << " high";
+    EXPECT_TRUE(bandThread->IsRunning());
+
+    auto tweet = MakeTweet("システム", "新しい文字", true);
+    const std::unique_ptr<QImage> sprite = builder.Build(*tweet);
+    CTweets::GetInstance().PushFront(std::move(tweet));
+    const int row = IconBoxRow(workArea.top(), builder.GetBandHeight());
+    const QImage shot = StillShotOfLine(*bandThread, QStringLiteral("band-font-changed"), row, 200);
+    const int boxLeft = IconBoxLeft(shot, row);
+    ASSERT_GE(boxLeft, 0) << "no icon box on the band";
+    int compared = 0;
+    EXPECT_EQ(CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, workArea.top()), &compared), 0);
+    EXPECT_GT(compared, 150 * builder.GetBandHeight());
+}
+
+// Two bands at once, one at the band's own speed and one at twice it: between two screenshots
+// the faster line has gone about twice as far, whatever the frames took.
+TEST(MessageDlgSpeedX11Test, TwiceTheSpeedGoesTwiceAsFarPerFrame)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    CTweets::GetInstance().Clear();
+    CClickTarget backdrop;
+    backdrop.setGeometry(screen->geometry());
+    backdrop.show();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
+
+    CBandThread slowThread;
+    CBandThread fastThread;
+    fastThread.SetSpeed(200);
+    CMessageDlg slow(slowThread);
+    CMessageDlg fast(fastThread);
+    ASSERT_TRUE(slow.Create());
+    ASSERT_TRUE(fast.Create());
+    slow.SetVertPos(0);
+    fast.SetVertPos(100);
+    const WId windows[] = { slow.winId(), fast.winId() };
+    const QRect workArea = screen->availableGeometry();
+    const int height = slow.GetBandHeight();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return QueryWindow(windows[0]).geometry.top() == workArea.top()
+                   && QueryWindow(windows[1]).geometry.bottom() == workArea.bottom();
+        },
+        5000));
+    const int rows[] = { IconBoxRow(workArea.top(), height),
+                         IconBoxRow(workArea.bottom() + 1 - height, height) };
+    // One line for each band: each takes the head of the one queue as it has room.
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "速さ", true));
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "速さ", true));
+    slowThread.Start();
+    fastThread.Start();
+
+    QImage first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            first = Screenshot(QStringLiteral("band-speed-first"));
+            return IconBoxLeft(first, rows[0]) >= 0 && IconBoxLeft(first, rows[1]) >= 0;
+        },
+        5000))
+        << "a band shows no line";
+    Pump(800);
+    const QImage second = Screenshot(QStringLiteral("band-speed-second"));
+    int moved[2] = {};
+    for (int band = 0; band < 2; ++band) {
+        const int after = IconBoxLeft(second, rows[band]);
+        ASSERT_GE(after, 0) << "band " << band << " lost its line";
+        moved[band] = IconBoxLeft(first, rows[band]) - after;
+    }
+    ASSERT_GT(moved[0], 30) << "the band at its own speed hardly moved";
+    const double ratio = static_cast<double>(moved[1]) / moved[0];
+    EXPECT_GT(ratio, 1.6) << moved[1] << " against " << moved[0];
+    EXPECT_LT(ratio, 2.4) << moved[1] << " against " << moved[0];
+    CTweets::GetInstance().Clear();
 }
 
 // Runs on one 2732 by 768 X screen shown as two monitors side by side, LEFT (the primary) and
