@@ -21,8 +21,8 @@ import urllib.request
 
 from desktop import (Failure, activate, caption_of, check, find_window, key, private_environment,
                      run, wait_for)
-from whole_program import (Image, Simulator, account_name_pixels, avatar_colours, band_icon,
-                           end_run)
+from whole_program import (Simulator, account_name_pixels, avatar_colours, band_icon,
+                           end_run, report_failure)
 
 HOME = "/api/v1/timelines/home"
 SERVER_DIALOG = "サーバの設定"
@@ -260,9 +260,7 @@ def main(executable, apisim):
         print("end to end (mastodon): passed")
         return 0
     except Failure as failure:
-        print("end to end: FAILED:", failure)
-        Image().save(os.path.join(workdir, "failure.png"))
-        return 1
+        return report_failure(failure, workdir)
     finally:
         end_run(program, sim, workdir, failed)
 

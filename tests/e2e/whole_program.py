@@ -280,6 +280,13 @@ def display_server_dies(exe, caption, env, workdir, sim):
             program.wait()
 
 
+def report_failure(failure, workdir):
+    """Says what failed and keeps the screen as it was; returns the exit status of a failed run."""
+    print("end to end: FAILED:", failure)
+    Image().save(os.path.join(workdir, "failure.png"))
+    return 1
+
+
 def end_run(program, sim, workdir, failed):
     """Ends the program and the simulator of a run; a failed run's folder stays, and the end of
     its logs is shown."""
@@ -450,9 +457,7 @@ def main(executable, apisim, flavour="twitter"):
         print("end to end (%s): passed" % flavour)
         return 0
     except Failure as failure:
-        print("end to end: FAILED:", failure)
-        Image().save(os.path.join(workdir, "failure.png"))
-        return 1
+        return report_failure(failure, workdir)
     finally:
         end_run(program, sim, workdir, failed)
 

@@ -30,17 +30,13 @@ CSession::CSession(std::string pds, CAccount account)
 CXrpcAnswer CSession::Query(const std::atomic<bool> &stop, std::string_view nsid,
     const CXrpcParams &params, std::size_t maxBytes)
 {
-    return Ask(stop, [&](const std::string &token) {
-        return XrpcQuery(m_strPds, nsid, params, token, maxBytes);
-    });
-}
-
-CXrpcAnswer CSession::Ask(const std::atomic<bool> &stop,
-    const std::function<CHttpRequest(const std::string &token)> &send)
-{
-    CXrpcAnswer answer = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
+    const auto ask = [&] {
+        return ReadXrpcAnswer(SendRequest(
+            XrpcQuery(m_strPds, nsid, params, WideToUtf8(m_account.m_strToken), maxBytes), &stop));
+    };
+    CXrpcAnswer answer = ask();
     if (IsExpired(answer) && !m_bRefused && Refresh(stop))
-        answer = ReadXrpcAnswer(SendRequest(send(WideToUtf8(m_account.m_strToken)), &stop));
+        answer = ask();
     // An expiry whose renewal got no answer may still be renewed at the next call.
     if (answer.m_bArrived && answer.m_nStatus == 401 && !IsExpired(answer)) {
         qCDebug(lcSession).noquote() << "session refused:" << answer.Describe();
@@ -51,10 +47,7 @@ CXrpcAnswer CSession::Ask(const std::atomic<bool> &stop,
 
 bool CSession::Refresh(const std::atomic<bool> &stop)
 {
-    const CXrpcAnswer answer
-        = ReadXrpcAnswer(SendRequest(XrpcProcedure(m_strPds, "com.atproto.server.refreshSession",
-                                         QJsonObject(), WideToUtf8(m_account.m_strTokenSecret)),
-            &stop));
+    const CXrpcAnswer answer = CallWithRefreshToken(stop, "com.atproto.server.refreshSession");
     const QString access = answer.m_body.value(QLatin1String("accessJwt")).toString();
     const QString refresh = answer.m_body.value(QLatin1String("refreshJwt")).toString();
     if (answer.IsOk() && !access.isEmpty() && !refresh.isEmpty()) {
@@ -79,13 +72,18 @@ bool CSession::Delete(const std::atomic<bool> &stop)
 {
     if (m_account.m_strTokenSecret.isEmpty())
         return true;
-    const CXrpcAnswer answer
-        = ReadXrpcAnswer(SendRequest(XrpcProcedure(m_strPds, "com.atproto.server.deleteSession",
-                                         QJsonObject(), WideToUtf8(m_account.m_strTokenSecret)),
-            &stop));
+    const CXrpcAnswer answer = CallWithRefreshToken(stop, "com.atproto.server.deleteSession");
     if (answer.m_bArrived && answer.m_nStatus == 200)
         return true;
     qCDebug(lcSession).noquote() << "session not deleted:" << answer.Describe();
     // A refresh token already revoked or expired ends nothing more: the session is gone.
     return IsExpired(answer);
+}
+
+CXrpcAnswer CSession::CallWithRefreshToken(
+    const std::atomic<bool> &stop, std::string_view nsid) const
+{
+    return ReadXrpcAnswer(SendRequest(
+        XrpcProcedure(m_strPds, nsid, QJsonObject(), WideToUtf8(m_account.m_strTokenSecret)),
+        &stop));
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +33,8 @@ public:
     bool IsRefused() const { return m_bRefused; }
 
 private:
-    // Sends the request send makes with the access token, renewing the pair once when it expired.
-    CXrpcAnswer Ask(const std::atomic<bool> &stop,
-        const std::function<CHttpRequest(const std::string &token)> &send);
+    // A procedure that only the refresh token may call.
+    CXrpcAnswer CallWithRefreshToken(const std::atomic<bool> &stop, std::string_view nsid) const;
     // Asks for a new pair with the refresh token; false when none came.
     bool Refresh(const std::atomic<bool> &stop);
 
