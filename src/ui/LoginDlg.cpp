@@ -80,6 +80,9 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     m_pForgetButton = addButton(LoadText(TextId::ForgetButton), IDC_FORGET, 18, 74, 90, 14);
     m_pRecentButton =
         addButton(LoadText(TextId::RecentPostsButton), IDC_RECENT, 192, 101, 50, 14);
+    // The button's room takes a short word only; the window's own name says what it opens.
+    m_pRecentButton->setToolTip(LoadText(TextId::RecentPosts));
+    m_pRecentButton->setAccessibleName(LoadText(TextId::RecentPosts));
     layout.FinishTabOrder();
 
     connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);

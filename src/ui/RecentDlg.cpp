@@ -63,6 +63,15 @@ CRecentDlg::CRecentDlg(const CRecentPosts &posts, QWidget *parent)
     connect(m_pCopyButton, &QPushButton::clicked, this, &CRecentDlg::OnCopy);
     connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CRecentDlg::UpdateButtons);
+    // The list puts its cursor on the first row when Tab enters it: that row is the one Enter
+    // opens, so it is selected as well.
+    connect(m_pView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                QItemSelectionModel *selection = m_pView->selectionModel();
+                if (current.isValid() && !selection->isRowSelected(current.row()))
+                    selection->select(current, QItemSelectionModel::ClearAndSelect
+                                                   | QItemSelectionModel::Rows);
+            });
     // Rows leave the list while it is open: the selected one may be among them.
     connect(&m_filter, &QAbstractItemModel::rowsRemoved, this, &CRecentDlg::UpdateButtons);
     connect(&m_filter, &QAbstractItemModel::modelReset, this, &CRecentDlg::UpdateButtons);

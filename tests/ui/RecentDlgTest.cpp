@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace DialogTest;
 
 namespace {
@@ -61,29 +63,29 @@ protected:
     CRecentDlg m_dlg { m_posts };
 };
 
-// Open needs a selected post with a page, Copy a selected post; the keyboard moves the
-// selection as in any list.
+// Open needs a selected post with a page, Copy a selected post. Tab into the list selects its
+// first row, and the arrow keys move the selection.
 TEST_F(RecentDlgTest, ButtonsFollowTheSelection)
 {
     const struct
     {
         const char *name;
-        int key;
+        std::function<void()> act;
         QString selected;
         bool open;
         bool copy;
     } steps[] = {
-        { "nothing selected", 0, QString(), false, false },
-        { "down to the first row: the newest, without a page", Qt::Key_Down,
-          u"without a page"_qs, false, true },
-        { "down again: the one with a page", Qt::Key_Down, u"with a page"_qs, true, true },
-        { "up again", Qt::Key_Up, u"without a page"_qs, false, true },
+        { "nothing selected", [] {}, QString(), false, false },
+        { "Tab into the list: the newest, without a page",
+          [this] { View()->setFocus(Qt::TabFocusReason); }, u"without a page"_qs, false, true },
+        { "down: the one with a page", [this] { PressKey(View(), Qt::Key_Down); },
+          u"with a page"_qs, true, true },
+        { "up again", [this] { PressKey(View(), Qt::Key_Up); }, u"without a page"_qs, false,
+          true },
     };
-    View()->setFocus();
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
-        if (step.key != 0)
-            PressKey(View(), step.key);
+        step.act();
         EXPECT_EQ(SelectedText(), step.selected);
         EXPECT_EQ(Button(IDC_RECENT_OPEN)->isEnabled(), step.open);
         EXPECT_EQ(Button(IDC_RECENT_COPY)->isEnabled(), step.copy);
@@ -95,20 +97,20 @@ TEST_F(RecentDlgTest, CopyPutsThePostsTextOnTheClipboard)
     const struct
     {
         const char *name;
-        std::function<void(RecentDlgTest &)> copy;
+        std::function<void()> copy;
     } ways[] = {
-        { "the button", [](RecentDlgTest &t) { t.Button(IDC_RECENT_COPY)->click(); } },
+        { "the button", [this] { Button(IDC_RECENT_COPY)->click(); } },
         { "Ctrl+C in the list, whichever cell is current",
-          [](RecentDlgTest &t) {
-              t.View()->setCurrentIndex(t.View()->model()->index(1, CRecentPostsModel::TimeColumn));
+          [this] {
+              View()->setCurrentIndex(View()->model()->index(1, CRecentPostsModel::TimeColumn));
               QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-              QCoreApplication::sendEvent(t.View(), &press);
+              QCoreApplication::sendEvent(View(), &press);
           } },
     };
     for (const auto &way : ways) {
         QGuiApplication::clipboard()->setText(u"before"_qs);
         View()->setCurrentIndex(View()->model()->index(1, CRecentPostsModel::TextColumn));
-        way.copy(*this);
+        way.copy();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), u"with a page"_qs) << way.name;
     }
 }
@@ -131,9 +133,16 @@ TEST_F(RecentDlgTest, FilterAndNewPostsKeepTheSelection)
     TypeText(Filter(), u"HANAKO"_qs);
     EXPECT_EQ(Rows(), QStringList { "with a page" });
     EXPECT_EQ(SelectedText(), u"with a page"_qs);
+    // The selected post filtered out: the row the cursor goes to is the selected one now.
     Filter()->clear();
     TypeText(Filter(), u"taro"_qs);
     EXPECT_EQ(Rows(), QStringList { "without a page" });
+    EXPECT_EQ(SelectedText(), u"without a page"_qs);
+    EXPECT_FALSE(Button(IDC_RECENT_OPEN)->isEnabled());
+    EXPECT_TRUE(Button(IDC_RECENT_COPY)->isEnabled());
+    Filter()->clear();
+    TypeText(Filter(), u"coffee"_qs);
+    EXPECT_EQ(Rows(), QStringList());
     EXPECT_EQ(SelectedText(), QString());
     EXPECT_FALSE(Button(IDC_RECENT_OPEN)->isEnabled());
     EXPECT_FALSE(Button(IDC_RECENT_COPY)->isEnabled());

@@ -118,11 +118,10 @@ TEST(RecentDlgX11Test, APolledPostOpensInTheBrowserAndCopies)
             WaitUntil([&] { return dlg.windowHandle() && dlg.windowHandle()->isExposed(); }));
         ASSERT_TRUE(XdoTool({ "windowactivate", "--sync", QString::number(dlg.winId()) }));
         ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &dlg; }));
-        // The filter box has the focus first; Tab goes to the list, Down selects the newest.
+        // The filter box has the focus first; Tab goes to the list and selects the newest.
         auto *view = Control<QTableView>(&dlg, IDC_RECENT_LIST);
         ASSERT_TRUE(XdoTool({ "key", "Tab" }));
         ASSERT_TRUE(WaitUntil([&] { return view->hasFocus(); }));
-        ASSERT_TRUE(XdoTool({ "key", "Down" }));
         ASSERT_TRUE(WaitUntil([&] { return view->selectionModel()->hasSelection(); }));
         QFile::remove(browser.OpenedPath());
         ASSERT_TRUE(XdoTool({ "key", "Return" }));
