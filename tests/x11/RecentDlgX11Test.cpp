@@ -7,10 +7,13 @@
 #include "service/RecentPosts.h"
 #include "display/SpriteBuilder.h"
 #include "ui/RecentDlg.h"
+#include "ui/SettingDlg.h"
 #include "ui/resource.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QListWidget>
 #include <QFile>
 #include <QProcess>
 #include <QTableView>
@@ -133,6 +136,47 @@ TEST(RecentDlgX11Test, APolledPostOpensInTheBrowserAndCopies)
             << QGuiApplication::clipboard()->text().toStdString();
         EXPECT_TRUE(dlg.isVisible());
     }
+}
+
+// A list's post shows the list's name once the settings have read the account's lists, its id
+// before.
+TEST(RecentDlgX11Test, AListsPostShowsTheListsName)
+{
+    ApiSim sim;
+    ASSERT_TRUE(sim.IsRunning()) << sim.Output().toStdString();
+    ConfigureFor(sim);
+    ASSERT_TRUE(sim.ClearStatuses());
+    const QJsonArray lists = sim.Info().value(QLatin1String("lists")).toArray();
+    ASSERT_FALSE(lists.isEmpty());
+    const QString listId = lists[0].toObject().value(QLatin1String("id")).toString();
+    const QString listName = lists[0].toObject().value(QLatin1String("name")).toString();
+    {
+        CSettings &settings = CSettings::GetInstance();
+        std::lock_guard guard(settings);
+        settings.SetTimelines({ false, false, { listId } });
+        SignInToDemoAccount(sim);
+    }
+    CRecentDlg dlg(CRecentPosts::GetInstance());
+    const auto timelineOfNewest = [&] {
+        dlg.Refresh();
+        const QAbstractItemModel *model = Control<QTableView>(&dlg, IDC_RECENT_LIST)->model();
+        return model->index(0, CRecentPostsModel::TimelineColumn).data().toString();
+    };
+    CPoller poller(CAppConfigStore::GetInstance(),
+                   std::make_shared<CIcons>(CSpriteBuilder::IconWidth));
+    ASSERT_FALSE(sim.AddStatus(u"list:"_qs + listId, u"before"_qs).isEmpty());
+    poller.Poll();
+    EXPECT_EQ(timelineOfNewest(), listId);
+
+    {
+        CSettingDlg settings;
+        settings.show();
+        ASSERT_TRUE(WaitUntil([&] { return settings.m_list->count() >= 2 + lists.size(); }));
+    }
+    ASSERT_FALSE(sim.AddStatus(u"list:"_qs + listId, u"after"_qs).isEmpty());
+    poller.Poll();
+    DrainTexts();
+    EXPECT_EQ(timelineOfNewest(), listName);
 }
 
 } // namespace
