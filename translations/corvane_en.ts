@@ -511,5 +511,49 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
         <source>式が%1文字を超えています</source>
         <translation>the expression is longer than %1 characters</translation>
     </message>
+    <message>
+        <source>履歴(&amp;R)...</source>
+        <translation>&amp;Recent...</translation>
+    </message>
+    <message>
+        <source>最近の投稿</source>
+        <translation>Recent posts</translation>
+    </message>
+    <message>
+        <source>絞り込み(&amp;F) :  </source>
+        <translation>&amp;Filter:</translation>
+    </message>
+    <message>
+        <source>名前と本文の絞り込み</source>
+        <translation>Filter by name and text</translation>
+    </message>
+    <message>
+        <source>最近の投稿の一覧</source>
+        <translation>Recent posts, newest first</translation>
+    </message>
+    <message>
+        <source>ブラウザで開く(&amp;O)</source>
+        <translation>&amp;Open in browser</translation>
+    </message>
+    <message>
+        <source>本文をコピー(&amp;C)</source>
+        <translation>&amp;Copy text</translation>
+    </message>
+    <message>
+        <source>時刻</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>タイムライン</source>
+        <translation>Timeline</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>本文</source>
+        <translation>Text</translation>
+    </message>
 </context>
 </TS>

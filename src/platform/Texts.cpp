@@ -222,6 +222,17 @@ constexpr CText Table[] = {
                                    "(大文字と小文字は区別しません)。") },
     { TextId::MuteRuleProblem, QT_TRANSLATE_NOOP("Corvane", "%1行目は使われません: %2") },
     { TextId::MuteRuleTooLong, QT_TRANSLATE_NOOP("Corvane", "式が%1文字を超えています") },
+    { TextId::RecentPostsButton, QT_TRANSLATE_NOOP("Corvane", "履歴(&R)...") },
+    { TextId::RecentPosts, QT_TRANSLATE_NOOP("Corvane", "最近の投稿") },
+    { TextId::RecentFilterLabel, QT_TRANSLATE_NOOP("Corvane", "絞り込み(&F) :  ") },
+    { TextId::RecentFilterName, QT_TRANSLATE_NOOP("Corvane", "名前と本文の絞り込み") },
+    { TextId::RecentListName, QT_TRANSLATE_NOOP("Corvane", "最近の投稿の一覧") },
+    { TextId::RecentOpenButton, QT_TRANSLATE_NOOP("Corvane", "ブラウザで開く(&O)") },
+    { TextId::RecentCopyButton, QT_TRANSLATE_NOOP("Corvane", "本文をコピー(&C)") },
+    { TextId::RecentTimeColumn, QT_TRANSLATE_NOOP("Corvane", "時刻") },
+    { TextId::RecentTimelineColumn, QT_TRANSLATE_NOOP("Corvane", "タイムライン") },
+    { TextId::RecentNameColumn, QT_TRANSLATE_NOOP("Corvane", "名前") },
+    { TextId::RecentTextColumn, QT_TRANSLATE_NOOP("Corvane", "本文") },
 };
 
 constexpr bool TableInOrder()

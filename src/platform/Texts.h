@@ -143,6 +143,18 @@ enum class TextId
     MuteRulesHelp,
     MuteRuleProblem,
     MuteRuleTooLong,
+    // The recent posts: the control window's button, the tray's item and the window
+    RecentPostsButton,
+    RecentPosts,
+    RecentFilterLabel,
+    RecentFilterName,
+    RecentListName,
+    RecentOpenButton,
+    RecentCopyButton,
+    RecentTimeColumn,
+    RecentTimelineColumn,
+    RecentNameColumn,
+    RecentTextColumn,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

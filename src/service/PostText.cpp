@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "service/PostText.h"
 
+#include <QUrl>
+
 void AppendCodePoint(QString &text, std::int64_t value)
 {
     if (value <= 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
@@ -35,4 +37,14 @@ QString FlattenPostText(QString text)
 QString SharedPostName(const QString &author, const QString &sharer)
 {
     return author + QStringLiteral(" \u2190 ") + sharer;
+}
+
+QString WebAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    return url.toString(QUrl::FullyEncoded);
 }

@@ -19,3 +19,7 @@ QString FlattenPostText(QString text);
 // The name a shared post (a boost, a repost) shows: its author's, then who shared it. The band's
 // font draws this arrow; a double one would fall back to another font.
 QString SharedPostName(const QString &author, const QString &sharer);
+
+// address when it is an absolute http or https URL with a host, else empty: only such an address
+// is ever handed to the browser.
+QString WebAddress(const QString &address);

@@ -38,6 +38,8 @@ struct CPost
     QString m_strIconUrl;
     // The timeline's point once this post and the ones before it are shown.
     QString m_strPoint;
+    // The post's page for a browser: an http or https address, or empty when none is known.
+    QString m_strWebUrl;
 };
 
 // What a timeline holds beyond a point.

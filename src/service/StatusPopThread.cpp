@@ -3,9 +3,11 @@
 
 #include "display/Tweets.h"
 #include "service/Icons.h"
+#include "service/RecentPosts.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -55,11 +57,14 @@ void LogRound(const CAppConfig &config, bool home, bool mention, const QStringLi
         qCDebug(lcPoll).noquote() << "poll:" << timelines.join(QStringLiteral(", "));
 }
 
-// Pushes posts onto the display queue in their order and gives how many it pushed.
-std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QString &point,
-                       CIcons &icons, const CMuteRules &mute)
+// Pushes posts of timeline onto the display queue in their order, and into the recent posts, and
+// gives how many it pushed.
+std::size_t QueuePosts(CStopState &stop, const CTimeline &timeline,
+                       const std::vector<CPost> &posts, QString &point, CIcons &icons,
+                       const CMuteRules &mute)
 {
     CTweets &queue = CTweets::GetInstance();
+    CRecentPosts &recent = CRecentPosts::GetInstance();
     std::size_t queued = 0;
     for (const CPost &post : posts) {
         if (stop.IsSet())
@@ -80,6 +85,7 @@ std::size_t QueuePosts(CStopState &stop, const std::vector<CPost> &posts, QStrin
         const bool pushed = stop.Commit([&] {
             point = post.m_strPoint;
             queue.Push(std::move(tweet));
+            recent.Add(post, timeline, QDateTime::currentDateTime());
         });
         if (!pushed)
             return queued;
@@ -255,7 +261,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimeline(CStopState &stop, CSe
     // A large answer takes a while to read: a stopped run reads point no more.
     if (stop.IsSet())
         return end;
-    const std::size_t queued = QueuePosts(stop, posts.m_posts, point, icons, mute);
+    const std::size_t queued = QueuePosts(stop, timeline, posts.m_posts, point, icons, mute);
     if (!posts.m_strProblem.isEmpty())
         qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_strProblem;
     qCDebug(lcPoll).noquote() << posts.m_strRequest << posts.m_posts.size() << "statuses read,"

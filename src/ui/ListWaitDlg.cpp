@@ -4,6 +4,7 @@
 #include "account/Authorization.h"
 #include "platform/StopState.h"
 #include "platform/Texts.h"
+#include "service/RecentPosts.h"
 #include "service/Services.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -45,6 +46,9 @@ std::optional<CListWaitDlg::CItems> CListWaitDlg::FetchAccountLists(
         return std::nullopt;
     const std::unique_ptr<CService> service = Services::Make(*config, account);
     std::optional<CItems> lists = service->FetchLists(stop);
+    // The poller knows lists by their ids; the recent posts show their names.
+    if (lists)
+        CRecentPosts::GetInstance().SetListNames(*lists);
     // Kept whether or not the lists came: the pair it replaced may already be refused.
     if (const std::optional<CAccount> renewed = service->RenewedAccount())
         renewals.Put(account, *renewed);

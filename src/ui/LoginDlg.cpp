@@ -6,6 +6,7 @@
 #include "display/Tweets.h"
 #include "platform/Texts.h"
 #include "platform/VersionInfo.h"
+#include "service/RecentPosts.h"
 #include "service/Services.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -13,6 +14,7 @@
 #include "ui/DialogLayout.h"
 #include "ui/MessageBox.h"
 #include "ui/PinDlg.h"
+#include "ui/RecentDlg.h"
 #include "ui/resource.h"
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
@@ -55,7 +57,7 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
       m_controller(controller), m_MessageDlg(controller.GetBand())
 {
     setObjectName(CDialogLayout::ObjectName(IDD_LOGIN_DIALOG));
-    CDialogLayout layout(this, 8, 249, 102);
+    CDialogLayout layout(this, 8, 249, 138);
     auto addButton = [&](const QString &text, int id, int x, int y, int w, int h) {
         auto *button = layout.Add(new QPushButton(text), id, x, y, w, h);
         // Enter must never press a button of this window.
@@ -76,6 +78,11 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     m_pScreenNameEdit->setReadOnly(true);
     // In the free space under the name it forgets.
     m_pForgetButton = addButton(LoadText(TextId::ForgetButton), IDC_FORGET, 18, 74, 90, 14);
+    m_pRecentButton =
+        addButton(LoadText(TextId::RecentPostsButton), IDC_RECENT, 192, 101, 50, 14);
+    // The button's room takes a short word only; the window's own name says what it opens.
+    m_pRecentButton->setToolTip(LoadText(TextId::RecentPosts));
+    m_pRecentButton->setAccessibleName(LoadText(TextId::RecentPosts));
     layout.FinishTabOrder();
 
     connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);
@@ -84,6 +91,7 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     connect(m_pAuthorizeButton, &QPushButton::clicked, this, &CLoginDlg::OnAuthorize);
     connect(m_pServerButton, &QPushButton::clicked, this, &CLoginDlg::OnServer);
     connect(m_pForgetButton, &QPushButton::clicked, this, &CLoginDlg::OnForget);
+    connect(m_pRecentButton, &QPushButton::clicked, this, &CLoginDlg::OnRecent);
     connect(&m_controller, &CController::PollingChanged, this, &CLoginDlg::UpdateButtons);
 
     OnInitDialog();
@@ -105,6 +113,9 @@ void CLoginDlg::OnInitDialog()
     setWindowIcon(icon);
 
     m_pTrayMenu = std::make_unique<QMenu>();
+    QAction *recent = m_pTrayMenu->addAction(LoadText(TextId::RecentPosts));
+    recent->setObjectName(CDialogLayout::ObjectName(ID_TRAY_RECENT));
+    connect(recent, &QAction::triggered, this, &CLoginDlg::OnRecent);
     QAction *show = m_pTrayMenu->addAction(LoadText(TextId::TrayShow));
     show->setObjectName(CDialogLayout::ObjectName(ID_TRAY_SHOW));
     m_pTrayMenu->addSeparator();
@@ -298,6 +309,15 @@ void CLoginDlg::OnShow()
     showNormal();
     raise();
     activateWindow();
+}
+
+void CLoginDlg::OnRecent()
+{
+    if (m_pRecentDlg == nullptr)
+        m_pRecentDlg = new CRecentDlg(CRecentPosts::GetInstance(), this);
+    m_pRecentDlg->showNormal();
+    m_pRecentDlg->raise();
+    m_pRecentDlg->activateWindow();
 }
 
 void CLoginDlg::OnExit()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CController;
+class CRecentDlg;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -62,6 +63,8 @@ public:
     // Offers the server settings when nothing is configured yet (the first start).
     void OfferServerSetup();
     void OnShow();
+    // The recent posts' window, made at its first opening.
+    void OnRecent();
     void OnExit();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
@@ -102,4 +105,7 @@ private:
     QPushButton *m_pServerButton = nullptr;
     QPushButton *m_pForgetButton = nullptr;
     QLineEdit *m_pScreenNameEdit = nullptr;
+    QPushButton *m_pRecentButton = nullptr;
+    // Owned by this window, as its child.
+    CRecentDlg *m_pRecentDlg = nullptr;
 };

@@ -9,10 +9,12 @@
 inline constexpr int IDD_CORVANE_DIALOG = 102;
 inline constexpr int IDD_LOGIN_DIALOG = 130;
 inline constexpr int IDD_SERVER_DIALOG = 135;
+inline constexpr int IDD_RECENT_DIALOG = 140;
 
 // Tray menu's commands
 inline constexpr int ID_TRAY_SHOW = 32773;
 inline constexpr int ID_TRAY_EXIT = 32774;
+inline constexpr int ID_TRAY_RECENT = 32785;
 
 // Buttons every dialog shares
 inline constexpr int IDOK = 1;
@@ -28,6 +30,7 @@ inline constexpr int IDC_SCREEN_NAME = 1006;
 inline constexpr int IDC_AUTHORIZE = 1007;
 inline constexpr int IDC_SERVER = 1008;
 inline constexpr int IDC_FORGET = 1009;
+inline constexpr int IDC_RECENT = 1020;
 
 // PIN dialog
 inline constexpr int IDC_PASTE = 1000;
@@ -63,6 +66,12 @@ inline constexpr int IDC_BLUESKY = 1006;
 inline constexpr int IDC_HANDLE = 1007;
 inline constexpr int IDC_APP_PASSWORD = 1008;
 inline constexpr int IDC_ENTRYWAY = 1009;
+
+// Recent posts window (140)
+inline constexpr int IDC_RECENT_FILTER = 1100;
+inline constexpr int IDC_RECENT_LIST = 1101;
+inline constexpr int IDC_RECENT_OPEN = 1102;
+inline constexpr int IDC_RECENT_COPY = 1103;
 
 // Event number of a worker's completion message to its dialog, and of the tray's callback
 inline constexpr unsigned int WM_WORKER_NOTIFY = 0x8001;

@@ -2,6 +2,7 @@
 #include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
 #include "service/Icons.h"
+#include "service/RecentPosts.h"
 #include "service/StatusPopThread.h"
 #include "settings/AppConfigStore.h"
 #include "SilentService.h"
@@ -448,6 +449,30 @@ TEST_F(StatusPopThreadSeamTest, MutedPostsAreNeverQueuedButPassed)
               (QStringList { "home since after-4", "mentions since after-5",
                              "list L1 since after-6", "list L2 since after-7" }));
     EXPECT_EQ(DrainTexts(), QStringList());
+}
+
+// What the band gets, the recent posts get too, with the timeline it came from, newest first;
+// a muted post neither.
+TEST_F(StatusPopThreadSeamTest, QueuedPostsGoToTheRecentPostsWithTheirTimeline)
+{
+    CSettings::GetInstance().SetMuteRulesText(QStringLiteral("spoiler"));
+    m_pServer->Add(QStringLiteral("home"), QStringLiteral("hello"));
+    m_pServer->Add(QStringLiteral("home"), QStringLiteral("a spoiler"));
+    m_pServer->Add(QStringLiteral("mentions"), QStringLiteral("to you"));
+    m_pServer->Add(QStringLiteral("list L2"), QStringLiteral("listed"));
+    const std::uint64_t before = CRecentPosts::GetInstance().GetNewestSerial();
+    CSeamPoller poller(m_configs, m_pIcons, Maker());
+    poller.Poll();
+    QStringList recent;
+    for (const CRecentPost &post : CRecentPosts::GetInstance().GetPosts()) {
+        if (post.m_nSerial <= before)
+            break;
+        recent << QStringLiteral("%1 %2: %3")
+                      .arg(static_cast<int>(post.m_timeline.m_nKind))
+                      .arg(post.m_timeline.m_strListId, post.m_strText);
+    }
+    EXPECT_EQ(recent, (QStringList { "2 L2: listed", "1 : to you", "0 : hello" }));
+    EXPECT_EQ(DrainTexts(), (QStringList { "hello", "to you", "listed" }));
 }
 
 // A pause or a refusal holds for the whole server: the timelines after the answer that asked for

@@ -9,6 +9,7 @@
 #include "ui/ListWaitDlg.h"
 #include "ui/LoginDlg.h"
 #include "ui/PinDlg.h"
+#include "ui/RecentDlg.h"
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
 
@@ -131,6 +132,10 @@ TEST_P(DialogTextsTest, EveryTextFitsItsControl)
         [] {
             return std::unique_ptr<QDialog>(std::make_unique<CAuthorizationWaitDlg>(
                 nullptr, [](const std::atomic<bool> &) {}));
+        },
+        [] {
+            static const CRecentPosts none;
+            return std::unique_ptr<QDialog>(std::make_unique<CRecentDlg>(none));
         },
     };
     for (const auto &make : makers) {

@@ -272,24 +272,48 @@ TEST_F(LoginDlgTest, TrayMenuShowsAndEnds)
     QMenu *menu = dlg->GetTrayIcon()->contextMenu();
     ASSERT_NE(menu, nullptr);
     const QList<QAction *> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 3);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("画面の表示(&S)"));
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("終了(&X)"));
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("最近の投稿"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("画面の表示(&S)"));
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("終了(&X)"));
     EXPECT_EQ(dlg->GetTrayIcon()->toolTip(), QStringLiteral("corvane_unit_tests"));
 
     dlg->hide();
     dlg->OnTrayNotify(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(dlg->isVisible());
     dlg->hide();
-    actions[0]->trigger();
+    actions[1]->trigger();
     EXPECT_TRUE(dlg->isVisible());
 
     QList<int> finished;
     QObject::connect(dlg.get(), &QDialog::finished, [&](int result) { finished << result; });
-    actions[2]->trigger();
+    actions[3]->trigger();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(dlg->GetTrayIcon(), nullptr);
+}
+
+// The button and the tray's item open the one recent-posts window, and bring it back once closed.
+TEST_F(LoginDlgTest, RecentPostsOpenFromTheButtonAndTheTray)
+{
+    auto dlg = OpenWindow();
+    const QString recentName = CDialogLayout::ObjectName(IDD_RECENT_DIALOG);
+    EXPECT_EQ(dlg->findChild<QDialog *>(recentName), nullptr);
+    QPushButton *button = Button(*dlg, IDC_RECENT);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+    QDialog *recent = dlg->findChild<QDialog *>(recentName);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isVisible());
+    recent->reject();
+    EXPECT_FALSE(recent->isVisible());
+    QAction *item = dlg->GetTrayIcon()->contextMenu()->findChild<QAction *>(
+        CDialogLayout::ObjectName(ID_TRAY_RECENT));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_EQ(dlg->findChildren<QDialog *>(recentName).size(), 1);
 }
 
 TEST_F(LoginDlgTest, MinimiseWithoutTrayKeepsTheWindowReachable)

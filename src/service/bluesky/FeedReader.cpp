@@ -6,7 +6,9 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 #include <utility>
 
@@ -65,6 +67,27 @@ QString RecordText(const QJsonObject &record)
     return FlattenPostText(std::move(text));
 }
 
+// The post's page on the Bluesky web app, by its author's handle (the did while there is no
+// good one) and the record key of its at:// URI; empty for anything but a post record.
+QString PostPage(const QString &uri, const QJsonObject &author)
+{
+    const QStringList parts = uri.split(u'/');
+    // at: "" did collection rkey
+    if (parts.size() != 5 || parts[0] != QLatin1String("at:") || !parts[1].isEmpty()
+        || parts[3] != QLatin1String("app.bsky.feed.post") || parts[4].isEmpty())
+        return QString();
+    // A handle is a domain name; for anything else, or the mark of a handle that failed its
+    // verification, the repository's did in the URI stands in.
+    static const QRegularExpression domain(QStringLiteral(
+        "^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$"));
+    QString actor = Field(author, QLatin1String("handle"));
+    if (!domain.match(actor).hasMatch() || actor == QLatin1String("handle.invalid"))
+        actor = parts[2];
+    QUrl page(QStringLiteral("https://bsky.app"));
+    page.setPath(QStringLiteral("/profile/%1/post/%2").arg(actor, parts[4]), QUrl::DecodedMode);
+    return WebAddress(page.toString(QUrl::FullyEncoded));
+}
+
 // A post view (or a notification, which has the same uri, author and record) as the band shows
 // it, keyed by its URI; nothing without one, as nothing could keep it from coming back.
 std::optional<CPost> ReadPost(const QJsonObject &view)
@@ -82,6 +105,7 @@ std::optional<CPost> ReadPost(const QJsonObject &view)
         post.m_strIconUrl = Field(author, QLatin1String("avatar"));
     }
     post.m_strText = RecordText(Object(view, QLatin1String("record")));
+    post.m_strWebUrl = PostPage(post.m_strId, author);
     return post;
 }
 

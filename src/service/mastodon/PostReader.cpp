@@ -95,6 +95,10 @@ std::optional<CPost> ReadStatus(const QJsonObject &status)
         post.m_strName = SharedPostName(post.m_strName, booster);
     }
     post.m_strText = StatusText(shown);
+    // uri is the ActivityPub id; most servers serve the page there too, where url is missing.
+    post.m_strWebUrl = WebAddress(Field(shown, QLatin1String("url")));
+    if (post.m_strWebUrl.isEmpty())
+        post.m_strWebUrl = WebAddress(Field(shown, QLatin1String("uri")));
     return post;
 }
 

@@ -69,4 +69,19 @@ inline std::string ListStatuses(
         + EscapeSegment(listId) + "/statuses.xml";
 }
 
+// The status's page for a browser, where the status does not name one: GNU social (REST paths
+// without a version segment, under <site>/api) at <site>/notice/<id>, the original service at
+// /<screen_name>/status/<id> of its address. Not an endpoint: nothing is signed or sent.
+inline std::string StatusPage(std::string_view apiBase, std::string_view apiVersion,
+    std::string_view screenName, std::string_view id)
+{
+    if (apiVersion.empty()) {
+        std::string_view site = apiBase;
+        if (site.ends_with("/api"))
+            site.remove_suffix(4);
+        return std::string(site) + "/notice/" + EscapeSegment(id);
+    }
+    return std::string(apiBase) + "/" + EscapeSegment(screenName) + "/status/" + EscapeSegment(id);
+}
+
 } // namespace Endpoints

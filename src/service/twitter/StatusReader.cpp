@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "service/twitter/StatusReader.h"
 
+#include "service/PostText.h"
 #include "service/twitter/TweetText.h"
 #include "service/twitter/XmlParser.h"
 
@@ -69,6 +70,7 @@ CStatusPage ReadStatuses(const QString &document)
         }
         read.m_strId = status.GetChildText(QStringLiteral("id"));
         read.m_strText = DecodeTweetText(status.GetChildText(QStringLiteral("text")));
+        read.m_strWebUrl = WebAddress(status.GetChildText(QStringLiteral("external_url")).trimmed());
         page.m_statuses.push_back(std::move(read));
     }
     return page;

@@ -25,6 +25,9 @@ struct CStatus
     QString m_strName;
     QString m_strUserId;
     QString m_strIconUrl;
+    // The status's page as the server names it (GNU social's external_url), when it is an http
+    // or https address; empty otherwise.
+    QString m_strWebUrl;
 };
 
 struct CStatusPage

@@ -3,6 +3,7 @@
 
 #include "platform/Utf8.h"
 #include "service/HttpClient.h"
+#include "service/PostText.h"
 #include "service/twitter/AccountReader.h"
 #include "service/twitter/Endpoints.h"
 #include "service/twitter/ListReader.h"
@@ -87,6 +88,12 @@ CNewPosts CTwitterService::FetchNewPosts(
         post.m_strSenderId = std::move(status.m_strUserId);
         post.m_strIconUrl = std::move(status.m_strIconUrl);
         post.m_strPoint = status.m_strId;
+        post.m_strWebUrl = std::move(status.m_strWebUrl);
+        // The original service's page needs the sender's name.
+        if (post.m_strWebUrl.isEmpty() && (m_config.GetApiVersion().empty() || !post.m_strName.isEmpty()))
+            post.m_strWebUrl = WebAddress(QString::fromStdString(Endpoints::StatusPage(
+                m_config.GetApiBase(), m_config.GetApiVersion(), WideToUtf8(post.m_strName),
+                WideToUtf8(post.m_strId))));
         posts.m_posts.push_back(std::move(post));
     }
     return posts;

@@ -112,6 +112,55 @@ TEST(ReadBlueskyFeedTest, Fixtures)
     }
 }
 
+// The page on the Bluesky web app that each post opens in a browser, in the answer's order.
+TEST(ReadBlueskyFeedTest, WebAddresses)
+{
+    const QString page = u"https://bsky.app/profile/%1/post/%2"_qs;
+    const auto view = [](const char *uri, const char *handle) {
+        return QJsonObject { { "uri", uri },
+            { "author", QJsonObject { { "did", "did:plc:x1" }, { "handle", handle } } },
+            { "record", QJsonObject { { "text", "t" } } } };
+    };
+    const struct
+    {
+        const char *name;
+        QJsonObject answer;
+        CFeedPage (*read)(const QJsonObject &);
+        QStringList addresses;
+    } cases[] = {
+        { "timeline: the author's handle, a repost's original post, no author: the URI's did",
+            Fixture("timeline.json"), ReadFeedPage,
+            { page.arg(u"alice.bsky.social", u"3kplain"), page.arg(u"carol.bsky.social", u"3kold"),
+                page.arg(u"carol.bsky.social", u"3kold"), page.arg(u"bob.example.com", u"3kreply"),
+                page.arg(u"bob.example.com", u"3kalts"), page.arg(u"alice.bsky.social", u"3knoalt"),
+                page.arg(u"alice.bsky.social", u"3kquote"), page.arg(u"bob.example.com", u"3kmedia"),
+                page.arg(u"carol.bsky.social", u"3kvideo"),
+                page.arg(u"did:plc:alice111", u"3knoauthor"),
+                page.arg(u"carol.bsky.social", u"3kold") } },
+        { "notifications", Fixture("notifications.json"), ReadMentionPage,
+            { page.arg(u"bob.example.com", u"3kreply"),
+                page.arg(u"carol.bsky.social", u"3kmention") } },
+        { "a handle with line breaks is no handle: the did", Fixture("one-line.json"),
+            ReadFeedPage, { page.arg(u"did:plc:odd", u"3kodd") } },
+        { "an unverified handle, a record that is no post, no at:// URI, a record key that would "
+          "leave its segment",
+            QJsonObject { { "posts",
+                QJsonArray { view("at://did:plc:x1/app.bsky.feed.post/3ka", "handle.invalid"),
+                    view("at://did:plc:x1/app.bsky.feed.like/3kb", "x.example"),
+                    view("https://example.com/app.bsky.feed.post/3kc", "x.example"),
+                    view("at://did:plc:x1/app.bsky.feed.post/a?b#c", "x.example") } } },
+            ReadPostsAnswer,
+            { page.arg(u"did:plc:x1", u"3ka"), QString(), QString(),
+                page.arg(u"x.example", u"a%3Fb%23c") } },
+    };
+    for (const auto &c : cases) {
+        QStringList addresses;
+        for (const CPost &post : c.read(c.answer).m_posts)
+            addresses << post.m_strWebUrl;
+        EXPECT_EQ(addresses, c.addresses) << c.name;
+    }
+}
+
 TEST(ReadBlueskyFeedTest, AnswersWithoutItems)
 {
     const struct

@@ -34,6 +34,37 @@ std::string Fixture(const char *file)
     return ReadTestData(u"mastodon/"_qs + QString::fromLatin1(file)).toStdString();
 }
 
+// The page a browser opens for each post, oldest first: the shown status's url, else its uri;
+// nothing but http and https.
+TEST(ReadMastodonPostsTest, WebAddresses)
+{
+    const struct
+    {
+        const char *name;
+        const char *file;
+        CPostPage (*read)(std::string_view);
+        QStringList addresses;
+    } cases[] = {
+        { "url; a script url and a tag uri give none; uri without url; the boosted status's url, "
+          "not the boost's",
+          "home.json", ReadStatusPage,
+          { u"https://other.example/@alice/110000000000000001"_qs, QString(),
+            u"https://far.example/users/dave/statuses/3"_qs,
+            u"https://social.example/@carol/110000000000000004"_qs,
+            u"https://other.example/@alice/1"_qs } },
+        { "a mention's status, not its notification", "notifications.json", ReadMentionPage,
+          { QString(), u"https://social.example/@bob/110000000000000020"_qs } },
+        { "statuses that name no page", "odd-statuses.json", ReadStatusPage,
+          { QString(), QString() } },
+    };
+    for (const auto &c : cases) {
+        QStringList addresses;
+        for (const CPost &post : c.read(Fixture(c.file)).m_posts)
+            addresses << post.m_strWebUrl;
+        EXPECT_EQ(addresses, c.addresses) << c.name;
+    }
+}
+
 TEST(ReadMastodonPostsTest, Fixtures)
 {
     const struct

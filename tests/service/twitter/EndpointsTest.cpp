@@ -72,4 +72,35 @@ TEST(EndpointsTest, BaseAndVersionSegmentGiveEveryUrl)
     }
 }
 
+// Where a browser finds a status that does not name its page.
+TEST(EndpointsTest, StatusPageFollowsTheKindOfServer)
+{
+    const struct
+    {
+        const char *name;
+        const char *apiBase;
+        const char *version;
+        const char *screenName;
+        const char *id;
+        std::string page;
+    } cases[] = {
+        { "the original service: the sender's name and the id", "http://api.example.test", "1",
+          "hanako", "123", "http://api.example.test/hanako/status/123" },
+        { "GNU social: the notice under the site, not under /api", "https://example.social/api/",
+          "", "hanako", "123", "https://example.social/notice/123" },
+        { "GNU social in a folder of its site", "http://127.0.0.1:8080/gs/api", "", "", "9",
+          "http://127.0.0.1:8080/gs/notice/9" },
+        { "a name and an id from the server cannot leave their segments", "http://api.example.test",
+          "1", "a b/../c", "1?x#y", "http://api.example.test/a%20b%2F..%2Fc/status/1%3Fx%23y" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CAppConfig config;
+        ASSERT_TRUE(config.Assign(c.apiBase, c.version, "key", "secret"));
+        EXPECT_EQ(Endpoints::StatusPage(config.GetApiBase(), config.GetApiVersion(), c.screenName,
+                                        c.id),
+                  c.page);
+    }
+}
+
 } // namespace

@@ -16,6 +16,32 @@ QString Describe(const CStatus &status)
         .join(u'|');
 }
 
+// The page a status names for itself: kept only as an http or https address.
+TEST(ReadStatusesTest, WebAddresses)
+{
+    const struct
+    {
+        const char *name;
+        const char *file;
+        QStringList addresses;
+    } cases[] = {
+        { "a remote notice's external_url; a local one names none", "statuses-list-wrapped.xml",
+          { QString(), u"https://remote.example/notice/4410"_qs } },
+        { "spaces around it trimmed; a script address dropped", "statuses-odd-elements.xml",
+          { u"http://example.social/notice/301"_qs, QString() } },
+        { "the original service's statuses name none", "statuses-retweet.xml",
+          { QString(), QString() } },
+    };
+    for (const auto &c : cases) {
+        const QString document = ReadTestData(u"xml/"_qs + QLatin1String(c.file));
+        ASSERT_FALSE(document.isEmpty()) << c.file;
+        QStringList read;
+        for (const CStatus &status : ReadStatuses(document).m_statuses)
+            read.append(status.m_strWebUrl);
+        EXPECT_EQ(read, c.addresses) << c.name;
+    }
+}
+
 TEST(ReadStatusesTest, Fixtures)
 {
     const struct
