@@ -222,6 +222,14 @@ constexpr CText Table[] = {
                                    "(大文字と小文字は区別しません)。") },
     { TextId::MuteRuleProblem, QT_TRANSLATE_NOOP("Corvane", "%1行目は使われません: %2") },
     { TextId::MuteRuleTooLong, QT_TRANSLATE_NOOP("Corvane", "式が%1文字を超えています") },
+    { TextId::PollSucceeded, QT_TRANSLATE_NOOP("Corvane", "%1 に取得しました") },
+    { TextId::PollFailedNetwork,
+      QT_TRANSLATE_NOOP("Corvane", "取得できません: ネットワーク (応答なし)") },
+    { TextId::PollFailedServer, QT_TRANSLATE_NOOP("Corvane", "取得できません: サーバーのエラー") },
+    { TextId::PollFailedToken,
+      QT_TRANSLATE_NOOP("Corvane", "取得できません: トークンが拒否されました") },
+    { TextId::PollFailureDetail, QT_TRANSLATE_NOOP("Corvane", "%1 (%2)") },
+    { TextId::PollLastSuccess, QT_TRANSLATE_NOOP("Corvane", "%1、最後の成功 %2") },
 };
 
 constexpr bool TableInOrder()

@@ -6,6 +6,7 @@
 #include "display/Tweets.h"
 #include "platform/Texts.h"
 #include "platform/VersionInfo.h"
+#include "service/PollHealth.h"
 #include "service/Services.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
@@ -55,7 +56,7 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
       m_controller(controller), m_MessageDlg(controller.GetBand())
 {
     setObjectName(CDialogLayout::ObjectName(IDD_LOGIN_DIALOG));
-    CDialogLayout layout(this, 8, 249, 102);
+    CDialogLayout layout(this, 8, 249, 138);
     auto addButton = [&](const QString &text, int id, int x, int y, int w, int h) {
         auto *button = layout.Add(new QPushButton(text), id, x, y, w, h);
         // Enter must never press a button of this window.
@@ -76,6 +77,8 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     m_pScreenNameEdit->setReadOnly(true);
     // In the free space under the name it forgets.
     m_pForgetButton = addButton(LoadText(TextId::ForgetButton), IDC_FORGET, 18, 74, 90, 14);
+    m_pPollHealthLabel = layout.Add(new QLabel, IDC_POLL_HEALTH, 7, 120, 235, 16);
+    m_pPollHealthLabel->setWordWrap(true);
     layout.FinishTabOrder();
 
     connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);
@@ -153,9 +156,12 @@ void CLoginDlg::UpdateBacklog()
             return LoadText(text).arg(name, count);
         return LoadText(droppedText).arg(name, count, QString::number(dropped));
     };
+    const QString health = PollHealthText(m_controller.GetStatusPopThread().GetHealth());
+    if (m_pPollHealthLabel->text() != health)
+        m_pPollHealthLabel->setText(health);
     if (m_pNotifyIcon != nullptr) {
-        const QString tip =
-            backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, GetAppName());
+        const QString name = health.isEmpty() ? GetAppName() : GetAppName() + u'\n' + health;
+        const QString tip = backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, name);
         // Setting it reaches the tray over the session bus, so only when it changes.
         if (m_pNotifyIcon->toolTip() != tip.left(127))
             m_pNotifyIcon->setToolTip(tip.left(127));

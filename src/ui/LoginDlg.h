@@ -12,6 +12,7 @@
 #include <memory>
 
 class CController;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -48,7 +49,8 @@ public:
     void UpdateButtons();
     // The authorized account's name, or why there is none when a stored token could not be read.
     void ShowAccount();
-    // Shows how many lines wait for the band; a timer calls it every second.
+    // Shows how many lines wait for the band, and how the polling went; a timer calls it every
+    // second.
     void UpdateBacklog();
 
     void OnStart();
@@ -102,4 +104,5 @@ private:
     QPushButton *m_pServerButton = nullptr;
     QPushButton *m_pForgetButton = nullptr;
     QLineEdit *m_pScreenNameEdit = nullptr;
+    QLabel *m_pPollHealthLabel = nullptr;
 };
