@@ -111,9 +111,10 @@ TEST_F(PollWakeTest, TheControlWindowShowsHowThePollingGoes)
     ASSERT_TRUE(WaitUntil([&] { return succeeded.match(label->text()).hasMatch(); }))
         << label->text().toStdString();
     const QString lastSuccess = succeeded.match(label->text()).captured(1);
-    // The tooltip's line under the program's name.
+    // The tooltip's line under the program's name, above the lines waiting.
     EXPECT_TRUE(WaitUntil([&] {
-        return dlg->GetTrayIcon()->toolTip() == CLoginDlg::GetAppName() + u'\n' + label->text();
+        return dlg->GetTrayIcon()->toolTip().split(u'\n').mid(0, 2)
+            == QStringList({ CLoginDlg::GetAppName(), label->text() });
     })) << dlg->GetTrayIcon()->toolTip().toStdString();
 
     const struct
