@@ -555,5 +555,29 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
         <source>本文</source>
         <translation>Text</translation>
     </message>
+    <message>
+        <source>%1 に取得しました</source>
+        <translation>Polled at %1</translation>
+    </message>
+    <message>
+        <source>取得できません: ネットワーク (応答なし)</source>
+        <translation>Poll failed: network (no answer)</translation>
+    </message>
+    <message>
+        <source>取得できません: サーバーのエラー</source>
+        <translation>Poll failed: server error</translation>
+    </message>
+    <message>
+        <source>取得できません: トークンが拒否されました</source>
+        <translation>Poll failed: token refused</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1、最後の成功 %2</source>
+        <translation>%1; last success %2</translation>
+    </message>
 </context>
 </TS>

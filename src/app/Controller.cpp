@@ -55,6 +55,8 @@ CController::CController(CSettings &settings, CStatusPopThread::MakeService make
     m_Band.SetFont(settings.GetBandFont());
     m_Band.SetSpeed(settings.GetSpeed());
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
+    connect(&m_WakeListener, &CWakeListener::Woken, this,
+            [this] { m_StatusPopThread.PollNow(); });
 }
 
 CController::~CController()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/WakeListener.h"
 #include "display/BandThread.h"
 #include "service/StatusPopThread.h"
 #include "settings/Settings.h"
@@ -72,6 +73,7 @@ public:
 
     CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
     CBandThread &GetBand() { return m_Band; }
+    CWakeListener &GetWakeListener() { return m_WakeListener; }
 
 signals:
     void PollingChanged(bool polling);
@@ -99,4 +101,6 @@ private:
     CBandThread m_Band;
     CBandWindow *m_pBandWindow = nullptr;
     bool m_bPolling = false;
+    // A resume from sleep or the network's return polls at once.
+    CWakeListener m_WakeListener;
 };

@@ -233,6 +233,14 @@ constexpr CText Table[] = {
     { TextId::RecentTimelineColumn, QT_TRANSLATE_NOOP("Corvane", "タイムライン") },
     { TextId::RecentNameColumn, QT_TRANSLATE_NOOP("Corvane", "名前") },
     { TextId::RecentTextColumn, QT_TRANSLATE_NOOP("Corvane", "本文") },
+    { TextId::PollSucceeded, QT_TRANSLATE_NOOP("Corvane", "%1 に取得しました") },
+    { TextId::PollFailedNetwork,
+      QT_TRANSLATE_NOOP("Corvane", "取得できません: ネットワーク (応答なし)") },
+    { TextId::PollFailedServer, QT_TRANSLATE_NOOP("Corvane", "取得できません: サーバーのエラー") },
+    { TextId::PollFailedToken,
+      QT_TRANSLATE_NOOP("Corvane", "取得できません: トークンが拒否されました") },
+    { TextId::PollFailureDetail, QT_TRANSLATE_NOOP("Corvane", "%1 (%2)") },
+    { TextId::PollLastSuccess, QT_TRANSLATE_NOOP("Corvane", "%1、最後の成功 %2") },
 };
 
 constexpr bool TableInOrder()

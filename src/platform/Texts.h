@@ -155,6 +155,13 @@ enum class TextId
     RecentTimelineColumn,
     RecentNameColumn,
     RecentTextColumn,
+    // How the polling went, in the control window and the tray icon's tooltip
+    PollSucceeded,
+    PollFailedNetwork,
+    PollFailedServer,
+    PollFailedToken,
+    PollFailureDetail,
+    PollLastSuccess,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

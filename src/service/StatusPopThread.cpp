@@ -134,6 +134,17 @@ void CStatusPopThread::ResetSinceIds()
     m_pSinceIds = std::make_shared<CSinceIds>();
 }
 
+CPollHealth CStatusPopThread::GetHealth() const
+{
+    std::lock_guard guard(m_pShared->m_lock);
+    return m_pShared->m_health;
+}
+
+void CStatusPopThread::PollNow()
+{
+    m_pShared->m_bPollNow = true;
+}
+
 CStatusPopThread::CRoundEnd CStatusPopThread::Poll()
 {
     CStopState neverStopped;
@@ -143,7 +154,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::Poll()
 CWorkThread::Job CStatusPopThread::MakeJob()
 {
     return [&configs = m_configs, clock = m_clock, sleep = m_sleep, round = m_fnRound,
-            sinceIds = m_pSinceIds](CStopState &stop) {
+            sinceIds = m_pSinceIds, shared = m_pShared](CStopState &stop) {
         std::int64_t last = clock();
         bool first = true;
         while (!stop.IsSet()) {
@@ -153,11 +164,20 @@ CWorkThread::Job CStatusPopThread::MakeJob()
             const std::int64_t now = clock();
             // Signed and truncating: a clock set back waits until it has passed the last poll
             // again.
-            if (!first && (now - last) / 60 < 1)
+            if (!first && (now - last) / 60 < 1 && !shared->m_bPollNow)
                 continue;
             if (now < sinceIds->m_nWaitUntil)
                 continue;
+            shared->m_bPollNow = false;
             const CRoundEnd end = round(stop, configs, *sinceIds);
+            if (end.m_bAsked) {
+                stop.Commit([&] {
+                    std::lock_guard guard(shared->m_lock);
+                    shared->m_health.m_lastFailure = end.m_failure;
+                    if (end.m_failure.m_nKind == CPollFailure::Kind::None)
+                        shared->m_health.m_nLastSuccess = clock();
+                });
+            }
             // Nothing more can be asked with this token: the run ends, and its completion tells
             // the owner.
             if (end.m_bUnauthorized)
@@ -210,16 +230,22 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
         current = *renewed;
     };
     // After each timeline a renewed pair goes to be stored; a pause or a refusal holds for the
-    // server, so the timelines after it are not asked.
+    // server, so the timelines after it are not asked. The round keeps the first failure.
+    CRoundEnd round;
     const auto ends = [&](const CRoundEnd &end) {
         handOverRenewal();
+        round.m_nWaitUntil = end.m_nWaitUntil;
+        round.m_bUnauthorized = end.m_bUnauthorized;
+        round.m_bAsked = true;
+        if (round.m_failure.m_nKind == CPollFailure::Kind::None)
+            round.m_failure = end.m_failure;
         return end.m_nWaitUntil != 0 || end.m_bUnauthorized;
     };
     if (home) {
         const CRoundEnd end = PollTimeline(stop, *service, { CTimeline::Kind::Home, {} },
                                            sinceIds.m_strHome, icons, mute);
         if (ends(end))
-            return end;
+            return round;
     }
     if (stop.IsSet())
         return {};
@@ -227,7 +253,7 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
         const CRoundEnd end = PollTimeline(stop, *service, { CTimeline::Kind::Mentions, {} },
                                            sinceIds.m_strMention, icons, mute);
         if (ends(end))
-            return end;
+            return round;
     }
     for (const QString &listId : listIds) {
         if (stop.IsSet())
@@ -237,9 +263,9 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimelines(CStopState &stop,
             = PollTimeline(stop, *service, { CTimeline::Kind::List, listId }, since, icons, mute);
         stop.Commit([&] { sinceIds.m_mapLists.insert(listId, since); });
         if (ends(end))
-            return end;
+            return round;
     }
-    return {};
+    return round;
 }
 
 CStatusPopThread::CRoundEnd CStatusPopThread::PollTimeline(CStopState &stop, CService &service,
@@ -250,9 +276,10 @@ CStatusPopThread::CRoundEnd CStatusPopThread::PollTimeline(CStopState &stop, CSe
     const CNewPosts posts = service.FetchNewPosts(stop.Flag(), timeline, point);
     if (!posts.m_bAnswered) {
         qCDebug(lcPoll).noquote() << posts.m_strRequest << "no answer";
-        return {};
+        return { 0, false, true, CPollFailure::Of(posts) };
     }
-    const CRoundEnd end { posts.m_nWaitUntil, posts.m_bUnauthorized };
+    const CRoundEnd end { posts.m_nWaitUntil, posts.m_bUnauthorized, true,
+                          CPollFailure::Of(posts) };
     if (end.m_bUnauthorized)
         qCDebug(lcPoll).noquote() << posts.m_strRequest << "the account is refused";
     if (end.m_nWaitUntil != 0)

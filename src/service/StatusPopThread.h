@@ -4,16 +4,19 @@
 #include "display/MuteRules.h"
 #include "platform/WorkThread.h"
 #include "service/AccountRenewals.h"
+#include "service/PollHealth.h"
 #include "service/Service.h"
 #include "service/Services.h"
 
 #include <QMap>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CAppConfigStore;
 class CIcons;
@@ -53,6 +56,10 @@ public:
         std::int64_t m_nWaitUntil = 0;
         // The server no longer takes the account's token.
         bool m_bUnauthorized = false;
+        // Whether anything was asked: a round that asked nothing says nothing of the server.
+        bool m_bAsked = false;
+        // Why the first answer that failed did.
+        CPollFailure m_failure {};
     };
     // One round over the chosen timelines, on the poller thread; replaceable for the same reason.
     // It writes sinceIds only through stop.Commit.
@@ -71,6 +78,12 @@ public:
     // A run whose account the server refuses posts an event of type eventType to target and
     // ends; Stop removes such an event not yet handled. Only while stopped.
     void NotifyOnRefusal(QObject *target, unsigned int eventType);
+
+    // How the rounds went so far, kept across a stop and start. Any thread.
+    CPollHealth GetHealth() const;
+    // The run polls at its next check, within a tenth of a second, rather than at its minute;
+    // a pause the server asked for still holds. Any thread.
+    void PollNow();
 
     // Forgets every since_id, so each timeline starts over with its latest statuses. A run that
     // Stop gave up on keeps the ones it had, and writes them no more.
@@ -105,4 +118,13 @@ private:
     const Round m_fnRound;
     // Held by each run too.
     std::shared_ptr<CSinceIds> m_pSinceIds = std::make_shared<CSinceIds>();
+    // What the owner and every run share, a run left behind included.
+    struct CShared
+    {
+        // Guards m_health.
+        mutable std::mutex m_lock;
+        CPollHealth m_health;
+        std::atomic<bool> m_bPollNow { false };
+    };
+    const std::shared_ptr<CShared> m_pShared = std::make_shared<CShared>();
 };

@@ -6,6 +6,7 @@
 #include "display/Tweets.h"
 #include "platform/Texts.h"
 #include "platform/VersionInfo.h"
+#include "service/PollHealth.h"
 #include "service/RecentPosts.h"
 #include "service/Services.h"
 #include "settings/AppConfigStore.h"
@@ -83,6 +84,8 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     // The button's room takes a short word only; the window's own name says what it opens.
     m_pRecentButton->setToolTip(LoadText(TextId::RecentPosts));
     m_pRecentButton->setAccessibleName(LoadText(TextId::RecentPosts));
+    m_pPollHealthLabel = layout.Add(new QLabel, IDC_POLL_HEALTH, 7, 120, 235, 16);
+    m_pPollHealthLabel->setWordWrap(true);
     layout.FinishTabOrder();
 
     connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);
@@ -164,9 +167,12 @@ void CLoginDlg::UpdateBacklog()
             return LoadText(text).arg(name, count);
         return LoadText(droppedText).arg(name, count, QString::number(dropped));
     };
+    const QString health = PollHealthText(m_controller.GetStatusPopThread().GetHealth());
+    if (m_pPollHealthLabel->text() != health)
+        m_pPollHealthLabel->setText(health);
     if (m_pNotifyIcon != nullptr) {
-        const QString tip =
-            backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, GetAppName());
+        const QString name = health.isEmpty() ? GetAppName() : GetAppName() + u'\n' + health;
+        const QString tip = backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, name);
         // Setting it reaches the tray over the session bus, so only when it changes.
         if (m_pNotifyIcon->toolTip() != tip.left(127))
             m_pNotifyIcon->setToolTip(tip.left(127));

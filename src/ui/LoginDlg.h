@@ -13,6 +13,7 @@
 
 class CController;
 class CRecentDlg;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -49,7 +50,8 @@ public:
     void UpdateButtons();
     // The authorized account's name, or why there is none when a stored token could not be read.
     void ShowAccount();
-    // Shows how many lines wait for the band; a timer calls it every second.
+    // Shows how many lines wait for the band, and how the polling went; a timer calls it every
+    // second.
     void UpdateBacklog();
 
     void OnStart();
@@ -108,4 +110,5 @@ private:
     QPushButton *m_pRecentButton = nullptr;
     // Owned by this window, as its child.
     CRecentDlg *m_pRecentDlg = nullptr;
+    QLabel *m_pPollHealthLabel = nullptr;
 };

@@ -31,6 +31,7 @@ inline constexpr int IDC_AUTHORIZE = 1007;
 inline constexpr int IDC_SERVER = 1008;
 inline constexpr int IDC_FORGET = 1009;
 inline constexpr int IDC_RECENT = 1020;
+inline constexpr int IDC_POLL_HEALTH = 1025;
 
 // PIN dialog
 inline constexpr int IDC_PASTE = 1000;

@@ -20,11 +20,26 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <utility>
 #include <vector>
+
+void PrintTo(const CPollFailure &failure, std::ostream *out)
+{
+    *out << "{kind " << static_cast<int>(failure.m_nKind) << ", \""
+         << failure.m_strDetail.toStdString() << "\"}";
+}
+
+void PrintTo(const CPollHealth &health, std::ostream *out)
+{
+    *out << "{last success " << health.m_nLastSuccess << ", ";
+    PrintTo(health.m_lastFailure, out);
+    *out << "}";
+}
 
 namespace {
 
@@ -47,6 +62,12 @@ public:
     bool Ended() const { return m_nElapsedMs >= m_nEndMs; }
     // Lets time run on to endMs of sleeping.
     void RunUntil(std::int64_t endMs) { m_nEndMs = endMs; }
+    // action runs on the sleeping thread once atMs of sleeping have passed; only before a start.
+    void At(std::int64_t atMs, std::function<void()> action)
+    {
+        m_nAtMs = atMs;
+        m_fnAt = std::move(action);
+    }
 
     void Sleep(std::chrono::milliseconds duration)
     {
@@ -58,6 +79,8 @@ public:
         m_nWallMs += duration.count();
         if (m_nElapsedMs == m_nSetBackAtMs)
             m_nWallMs -= m_nSetBackByMs;
+        if (m_nElapsedMs == m_nAtMs)
+            m_fnAt();
     }
 
 private:
@@ -66,6 +89,8 @@ private:
     std::atomic<std::int64_t> m_nEndMs;
     const std::int64_t m_nSetBackAtMs;
     const std::int64_t m_nSetBackByMs;
+    std::int64_t m_nAtMs = -1;
+    std::function<void()> m_fnAt;
 };
 
 struct PollMoment
@@ -132,6 +157,8 @@ TEST(StatusPopThreadRhythmTest, Table)
         std::int64_t endMs;
         std::vector<PollMoment> expected;
         std::vector<CStatusPopThread::CRoundEnd> ends = {};
+        // When the poller is asked to poll at once; -1 for never.
+        std::int64_t wakeAtMs = -1;
     } cases[] = {
         // The clock starts half a second into second 1000: the first poll after the first
         // 100 ms sleep, the next ones at the first check once the whole seconds moved by 60.
@@ -143,15 +170,24 @@ TEST(StatusPopThreadRhythmTest, Table)
         // The server asks for a pause until second 1300: nothing is asked before, then the
         // minute's rhythm goes on from there.
         { "a pause the server asked for", -1, 0, 400'000,
-          { { 100, 1000 }, { 299'500, 1300 }, { 359'500, 1360 } }, { { 1300, false } } },
+          { { 100, 1000 }, { 299'500, 1300 }, { 359'500, 1360 } }, { { .m_nWaitUntil = 1300 } } },
         { "a pause already over", -1, 0, 150'000,
-          { { 100, 1000 }, { 59'500, 1060 }, { 119'500, 1120 } }, { { 999, false } } },
+          { { 100, 1000 }, { 59'500, 1060 }, { 119'500, 1120 } }, { { .m_nWaitUntil = 999 } } },
+        // A resume or the network's return half a minute after a poll: the next poll comes at
+        // once, and the minute counts from it.
+        { "a wake", -1, 0, 120'000, { { 100, 1000 }, { 30'000, 1030 }, { 89'500, 1090 } }, {},
+          30'000 },
+        { "a wake during a pause the server asked for", -1, 0, 400'000,
+          { { 100, 1000 }, { 299'500, 1300 }, { 359'500, 1360 } }, { { .m_nWaitUntil = 1300 } },
+          30'000 },
     };
     for (const auto &c : cases) {
         CFakeTime time(1'000'500, c.endMs, c.setBackAtMs, c.setBackByMs);
         auto moments = std::make_shared<CMoments>();
         moments->ends = c.ends;
         CRecordingPoller poller(time, moments);
+        if (c.wakeAtMs >= 0)
+            time.At(c.wakeAtMs, [&poller] { poller.PollNow(); });
         poller.Start();
         for (int i = 0; i < 10'000 && !time.Ended(); ++i)
             std::this_thread::sleep_for(1ms);
@@ -186,7 +222,7 @@ TEST(StatusPopThreadRhythmTest, APauseHoldsAcrossAStopAndStart)
 {
     CFakeTime time(1'000'500, 100'000, -1, 0);
     auto moments = std::make_shared<CMoments>();
-    moments->ends = { { 1300, false } };
+    moments->ends = { { .m_nWaitUntil = 1300 } };
     CRecordingPoller poller(time, moments);
     poller.Start();
     for (int i = 0; i < 10'000 && !time.Ended(); ++i)
@@ -200,6 +236,49 @@ TEST(StatusPopThreadRhythmTest, APauseHoldsAcrossAStopAndStart)
     poller.Stop();
     EXPECT_EQ(poller.Moments(),
               std::vector<PollMoment>({ { 100, 1000 }, { 299'500, 1300 }, { 359'500, 1360 } }));
+}
+
+// Each round that asked something tells how the polling goes: the time of the last success stays
+// while later rounds fail.
+TEST(StatusPopThreadRhythmTest, HealthFollowsTheRounds)
+{
+    using Kind = CPollFailure::Kind;
+    const CStatusPopThread::CRoundEnd ok { 0, false, true, {} };
+    const CStatusPopThread::CRoundEnd nothingAsked {};
+    const CStatusPopThread::CRoundEnd noAnswer { 0, false, true, { Kind::Network, {} } };
+    const CStatusPopThread::CRoundEnd error { 0, false, true,
+                                              { Kind::Server, QStringLiteral("HTTP 503") } };
+    const CStatusPopThread::CRoundEnd refused { 0, true, true,
+                                                { Kind::Token, QStringLiteral("HTTP 401") } };
+    const struct
+    {
+        const char *name;
+        // The rounds at 1000, 1060 and 1120.
+        std::vector<CStatusPopThread::CRoundEnd> ends;
+        CPollHealth expected;
+    } cases[] = {
+        { "nothing asked yet", { nothingAsked, nothingAsked, nothingAsked }, {} },
+        { "every round answered", { ok, ok, ok }, { 1120, {} } },
+        { "no answer since the first round", { ok, noAnswer, noAnswer },
+          { 1000, { Kind::Network, {} } } },
+        { "a server error, then answers again", { ok, error, ok }, { 1120, {} } },
+        { "a round that asks nothing keeps the failure", { ok, error, nothingAsked },
+          { 1000, { Kind::Server, QStringLiteral("HTTP 503") } } },
+        { "never answered", { noAnswer, noAnswer, noAnswer }, { 0, { Kind::Network, {} } } },
+        { "the token refused ends the run", { ok, refused, ok },
+          { 1000, { Kind::Token, QStringLiteral("HTTP 401") } } },
+    };
+    for (const auto &c : cases) {
+        CFakeTime time(1'000'500, 150'000, -1, 0);
+        auto moments = std::make_shared<CMoments>();
+        moments->ends = c.ends;
+        CRecordingPoller poller(time, moments);
+        poller.Start();
+        for (int i = 0; i < 10'000 && !time.Ended() && poller.IsRunning(); ++i)
+            std::this_thread::sleep_for(1ms);
+        poller.Stop();
+        EXPECT_EQ(poller.GetHealth(), c.expected) << c.name;
+    }
 }
 
 // A server that refuses the account ends the run after that round, and the run's end reaches
@@ -220,7 +299,7 @@ TEST(StatusPopThreadRhythmTest, ARefusedAccountEndsTheRunAndTellsTheOwner)
 
     CFakeTime time(1'000'500, 300'000, -1, 0);
     auto moments = std::make_shared<CMoments>();
-    moments->ends = { { 0, false }, { 0, true } };
+    moments->ends = { {}, { .m_bUnauthorized = true } };
     CRecordingPoller poller(time, moments);
     poller.NotifyOnRefusal(&receiver, refused);
     poller.Start();
@@ -252,7 +331,14 @@ public:
     void Limit(const QString &timeline, std::int64_t waitUntil, bool unauthorized)
     {
         std::lock_guard guard(m_lock);
-        m_limits[timeline] = { waitUntil, unauthorized };
+        m_limits[timeline] = { .m_nWaitUntil = waitUntil, .m_bUnauthorized = unauthorized };
+    }
+
+    // Every answer about timeline is problem, or no answer at all when problem is null.
+    void Break(const QString &timeline, const char *problem)
+    {
+        std::lock_guard guard(m_lock);
+        m_broken[timeline] = problem;
     }
 
     // A question about timeline waits, once, until the asking run is stopped.
@@ -276,8 +362,14 @@ public:
             std::this_thread::sleep_for(1ms);
         CNewPosts answer;
         answer.m_strRequest = timeline;
-        answer.m_bAnswered = true;
         std::lock_guard guard(m_lock);
+        if (m_broken.contains(timeline)) {
+            const char *problem = m_broken.value(timeline);
+            answer.m_bAnswered = problem != nullptr;
+            answer.m_strProblem = QString::fromUtf8(problem);
+            return answer;
+        }
+        answer.m_bAnswered = true;
         const std::vector<CPost> &posts = m_timelines[timeline];
         auto after = posts.begin();
         while (!point.isEmpty() && after != posts.end() && (after++)->m_strPoint != point) { }
@@ -301,6 +393,7 @@ private:
     QStringList m_asked;
     QString m_strHeld;
     QMap<QString, CStatusPopThread::CRoundEnd> m_limits;
+    QMap<QString, const char *> m_broken;
 };
 
 class CTimelineService : public CSilentService
@@ -507,6 +600,46 @@ TEST_F(StatusPopThreadSeamTest, APauseOrARefusalEndsTheRound)
         EXPECT_EQ(end.m_bUnauthorized, c.unauthorized);
         EXPECT_EQ(server->TakeAsked(), c.asked);
         DrainTexts();
+    }
+}
+
+// A round fails with its first failing answer; one that asks nothing tells nothing.
+TEST_F(StatusPopThreadSeamTest, ARoundFailsWithItsFirstFailure)
+{
+    using Kind = CPollFailure::Kind;
+    const struct
+    {
+        const char *name;
+        CSettings::CTimelines timelines;
+        // Timeline -> its answer's problem; null for no answer.
+        std::vector<std::pair<const char *, const char *>> broken;
+        bool asked;
+        CPollFailure failure;
+    } cases[] = {
+        { "every answer read", { true, true, { QStringLiteral("L1") } }, {}, true, {} },
+        { "the mentions unanswered", { true, true, { QStringLiteral("L1") } },
+          { { "mentions", nullptr } }, true, { Kind::Network, {} } },
+        { "home's error comes before the list's silence",
+          { true, true, { QStringLiteral("L1") } },
+          { { "home", "HTTP 503, error: down" }, { "list L1", nullptr } }, true,
+          { Kind::Server, QStringLiteral("HTTP 503") } },
+        { "a list alone", { false, false, { QStringLiteral("L1") } },
+          { { "list L1", "HTTP 502" } }, true, { Kind::Server, QStringLiteral("HTTP 502") } },
+        { "no timeline chosen", { false, false, {} }, { { "home", nullptr } }, false, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CSettings::GetInstance().SetTimelines(c.timelines);
+        const auto server = std::make_shared<CTimelineServer>();
+        for (const auto &[timeline, problem] : c.broken)
+            server->Break(QLatin1String(timeline), problem);
+        CSeamPoller poller(m_configs, m_pIcons,
+                           [server](const CAppConfig &, const CAccount &) {
+                               return std::make_unique<CTimelineService>(server);
+                           });
+        const CStatusPopThread::CRoundEnd end = poller.Poll();
+        EXPECT_EQ(end.m_bAsked, c.asked);
+        EXPECT_EQ(end.m_failure, c.failure);
     }
 }
 

@@ -4,12 +4,14 @@
 #include "JapaneseText.h"
 #include "platform/Translations.h"
 #include "ScopedConfigHome.h"
+#include "service/PollHealth.h"
 #include "settings/AppConfigStore.h"
 #include "ui/AuthorizationWaitDlg.h"
 #include "ui/ListWaitDlg.h"
 #include "ui/LoginDlg.h"
 #include "ui/PinDlg.h"
 #include "ui/RecentDlg.h"
+#include "ui/resource.h"
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
 
@@ -114,6 +116,15 @@ TEST_P(DialogTextsTest, EveryTextFitsItsControl)
         [this] {
             auto dlg = std::make_unique<CLoginDlg>(m_controller);
             m_controller.GetBand().Stop();
+            return std::unique_ptr<QDialog>(std::move(dlg));
+        },
+        // The status line at its longest: a refused token with a long detail, after a success.
+        [this] {
+            auto dlg = std::make_unique<CLoginDlg>(m_controller);
+            m_controller.GetBand().Stop();
+            const CPollHealth health { 1, { CPollFailure::Kind::Token,
+                                            QStringLiteral("the rate limit came before the last page") } };
+            Control<QLabel>(dlg.get(), IDC_POLL_HEALTH)->setText(PollHealthText(health));
             return std::unique_ptr<QDialog>(std::move(dlg));
         },
         [] { return std::unique_ptr<QDialog>(std::make_unique<CPinDlg>()); },
