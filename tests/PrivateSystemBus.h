@@ -28,12 +28,14 @@ public:
             "    <allow eavesdrop=\"true\"/>\n"
             "    <allow own=\"*\"/>\n"
             "  </policy>\n"
-            "</busconfig>\n").arg(m_dir.path()).toUtf8());
+            "</busconfig>\n")
+                         .arg(m_dir.path())
+                         .toUtf8());
         config.close();
         m_daemon.start(QStringLiteral("timeout"),
-                       { QStringLiteral("300"), QStringLiteral("dbus-daemon"),
-                         QStringLiteral("--config-file=") + config.fileName(),
-                         QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+            { QStringLiteral("300"), QStringLiteral("dbus-daemon"),
+                QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
         if (!m_daemon.waitForStarted(10'000))
             return;
         while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10'000)) { }
@@ -55,12 +57,11 @@ public:
     bool SendPrepareForSleep(bool sleeping) const
     {
         return QProcess::execute(QStringLiteral("dbus-send"),
-                                 { QStringLiteral("--bus=") + m_strAddress,
-                                   QStringLiteral("--type=signal"),
-                                   QStringLiteral("/org/freedesktop/login1"),
-                                   QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"),
-                                   sleeping ? QStringLiteral("boolean:true")
-                                            : QStringLiteral("boolean:false") })
+                   { QStringLiteral("--bus=") + m_strAddress, QStringLiteral("--type=signal"),
+                       QStringLiteral("/org/freedesktop/login1"),
+                       QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"),
+                       sleeping ? QStringLiteral("boolean:true")
+                                : QStringLiteral("boolean:false") })
             == 0;
     }
 

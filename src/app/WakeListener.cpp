@@ -21,7 +21,8 @@ QDBusConnection ConnectBus()
 
 } // namespace
 
-CWakeListener::CWakeListener(QObject *parent) : QObject(parent)
+CWakeListener::CWakeListener(QObject *parent)
+    : QObject(parent)
 {
     QDBusConnection bus = ConnectBus();
     if (!bus.isConnected()) {
@@ -31,14 +32,14 @@ CWakeListener::CWakeListener(QObject *parent) : QObject(parent)
             qCDebug(lcWake) << "no system bus: a resume from sleep is not noticed";
     } else {
         bus.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
-                    QStringLiteral("org.freedesktop.login1.Manager"),
-                    QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
+            this, SLOT(OnPrepareForSleep(bool)));
     }
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QNetworkInformation *information = QNetworkInformation::instance();
         m_nReachability = information->reachability();
         connect(information, &QNetworkInformation::reachabilityChanged, this,
-                &CWakeListener::OnReachabilityChanged);
+            &CWakeListener::OnReachabilityChanged);
     }
 }
 

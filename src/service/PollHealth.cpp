@@ -39,8 +39,9 @@ QString PollHealthText(const CPollHealth &health, const QTimeZone &zone)
     TextId failed = TextId::PollFailedNetwork;
     switch (health.m_lastFailure.m_nKind) {
     case CPollFailure::Kind::None:
-        return health.m_nLastSuccess == 0 ? QString()
-                                          : LoadText(TextId::PollSucceeded).arg(time(health.m_nLastSuccess));
+        return health.m_nLastSuccess == 0
+            ? QString()
+            : LoadText(TextId::PollSucceeded).arg(time(health.m_nLastSuccess));
     case CPollFailure::Kind::Network:
         break;
     case CPollFailure::Kind::Server:

@@ -43,5 +43,5 @@ struct CPollHealth
 
 // One line that tells the user how the polling went, times shown in zone; empty before the first
 // round that asked anything.
-QString PollHealthText(const CPollHealth &health,
-                       const QTimeZone &zone = QTimeZone::systemTimeZone());
+QString PollHealthText(
+    const CPollHealth &health, const QTimeZone &zone = QTimeZone::systemTimeZone());

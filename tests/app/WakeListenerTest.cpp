@@ -20,7 +20,8 @@ TEST(WakeListenerTest, TheResumeFromSleepWakes)
     PrivateSystemBus bus;
     ASSERT_TRUE(bus.IsRunning());
     const QByteArray address = bus.Address().toUtf8();
-    const ScopedEnvironment environment { { CWakeListener::BusAddressVariable, address.constData() } };
+    const ScopedEnvironment environment { { CWakeListener::BusAddressVariable,
+        address.constData() } };
     const struct
     {
         const char *name;
@@ -56,15 +57,17 @@ TEST(WakeListenerTest, TheNetworkComingBackWakes)
         int wakes;
     } cases[] = {
         { "lost and back", { Reachability::Disconnected, Reachability::Online }, 1 },
-        { "still online", { Reachability::Disconnected, Reachability::Online, Reachability::Online },
-          1 },
+        { "still online",
+            { Reachability::Disconnected, Reachability::Online, Reachability::Online }, 1 },
         { "only the local network", { Reachability::Disconnected, Reachability::Local }, 0 },
         { "from the site's network to the internet",
-          { Reachability::Disconnected, Reachability::Site, Reachability::Online }, 1 },
-        { "lost twice", { Reachability::Disconnected, Reachability::Online,
-                          Reachability::Disconnected, Reachability::Online }, 2 },
-        { "from unknown", { Reachability::Disconnected, Reachability::Unknown, Reachability::Online },
-          1 },
+            { Reachability::Disconnected, Reachability::Site, Reachability::Online }, 1 },
+        { "lost twice",
+            { Reachability::Disconnected, Reachability::Online, Reachability::Disconnected,
+                Reachability::Online },
+            2 },
+        { "from unknown",
+            { Reachability::Disconnected, Reachability::Unknown, Reachability::Online }, 1 },
     };
     for (const auto &c : cases) {
         CWakeListener listener;
@@ -79,9 +82,8 @@ TEST(WakeListenerTest, TheNetworkComingBackWakes)
 // Containers and minimal sessions have no system bus: the listener is made all the same.
 TEST(WakeListenerTest, NoSystemBusIsNoError)
 {
-    const ScopedEnvironment environment {
-        { CWakeListener::BusAddressVariable, "unix:path=/nonexistent/corvane-system-bus" }
-    };
+    const ScopedEnvironment environment { { CWakeListener::BusAddressVariable,
+        "unix:path=/nonexistent/corvane-system-bus" } };
     CWakeListener listener;
     int wakes = 0;
     QObject::connect(&listener, &CWakeListener::Woken, [&] { ++wakes; });

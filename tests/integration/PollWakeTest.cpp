@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
+#include "DialogTest.h"
+#include "PrivateSystemBus.h"
+#include "ScopedConfigHome.h"
+#include "ScopedEnvironment.h"
 #include "app/Controller.h"
 #include "display/Tweets.h"
 #include "integration/SimConfig.h"
 #include "settings/Settings.h"
 #include "ui/LoginDlg.h"
 #include "ui/resource.h"
-#include "DialogTest.h"
-#include "PrivateSystemBus.h"
-#include "ScopedConfigHome.h"
-#include "ScopedEnvironment.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -79,12 +79,12 @@ TEST_F(PollWakeTest, AResumeOrTheNetworkBackPollsAtOnce)
     } cases[] = {
         { "the system resumed", [&] { Resume(); } },
         { "the network came back",
-          [&] {
-              // What Qt sends as the network goes and comes back.
-              CWakeListener &listener = m_pController->GetWakeListener();
-              listener.OnReachabilityChanged(QNetworkInformation::Reachability::Disconnected);
-              listener.OnReachabilityChanged(QNetworkInformation::Reachability::Online);
-          } },
+            [&] {
+                // What Qt sends as the network goes and comes back.
+                CWakeListener &listener = m_pController->GetWakeListener();
+                listener.OnReachabilityChanged(QNetworkInformation::Reachability::Disconnected);
+                listener.OnReachabilityChanged(QNetworkInformation::Reachability::Online);
+            } },
     };
     m_pController->Start();
     ASSERT_TRUE(WaitUntil([&] { return HomeAsked(); }));
@@ -125,15 +125,15 @@ TEST_F(PollWakeTest, TheControlWindowShowsHowThePollingGoes)
         QString text;
     } cases[] = {
         { "no answer", "close_after", { { "bytes", 0 } },
-          QStringLiteral("取得できません: ネットワーク (応答なし)、最後の成功 ") + lastSuccess },
+            QStringLiteral("取得できません: ネットワーク (応答なし)、最後の成功 ") + lastSuccess },
         { "an error status", "status", { { "status", 503 }, { "body", "Service Unavailable" } },
-          QStringLiteral("取得できません: サーバーのエラー") },
+            QStringLiteral("取得できません: サーバーのエラー") },
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(m_sim.ClearFaults());
         ASSERT_GE(m_sim.SetFault(QStringLiteral("/1/statuses/home_timeline.xml"),
-                                 QLatin1String(c.fault), c.parameters),
-                  0);
+                      QLatin1String(c.fault), c.parameters),
+            0);
         Resume();
         EXPECT_TRUE(WaitUntil([&] { return label->text().startsWith(c.text); }, 15'000))
             << c.name << ": " << label->text().toStdString();

@@ -9,8 +9,8 @@ namespace {
 
 using Kind = CPollFailure::Kind;
 
-CNewPosts Answer(bool answered, const char *problem, bool unauthorized = false,
-                 std::int64_t waitUntil = 0)
+CNewPosts Answer(
+    bool answered, const char *problem, bool unauthorized = false, std::int64_t waitUntil = 0)
 {
     CNewPosts posts;
     posts.m_bAnswered = answered;
@@ -32,19 +32,19 @@ TEST(PollHealthTest, AnswersFailForTheReasonTheUserCanActOn)
         { "a pause asked with posts read whole", Answer(true, "", false, 5000), {} },
         { "no answer", Answer(false, ""), { Kind::Network, {} } },
         { "no answer, whatever the service noted", Answer(false, "no answer"),
-          { Kind::Network, {} } },
+            { Kind::Network, {} } },
         { "an error status", Answer(true, "HTTP 503, error: Service Unavailable"),
-          { Kind::Server, QStringLiteral("HTTP 503") } },
+            { Kind::Server, QStringLiteral("HTTP 503") } },
         { "a rate limit", Answer(true, "HTTP 429, error: Too many requests", false, 5000),
-          { Kind::Server, QStringLiteral("HTTP 429") } },
+            { Kind::Server, QStringLiteral("HTTP 429") } },
         { "an answer that is no timeline",
-          Answer(true, "no statuses: the answer is <hash>, error: Could not authenticate you."),
-          { Kind::Server, QStringLiteral("no statuses: the answer is <hash>") } },
+            Answer(true, "no statuses: the answer is <hash>, error: Could not authenticate you."),
+            { Kind::Server, QStringLiteral("no statuses: the answer is <hash>") } },
         { "a long problem is cut",
-          Answer(true, "the answer breaks off in the middle of an element named status_text_x"),
-          { Kind::Server, QStringLiteral("the answer breaks off in the middle of an eleme…") } },
+            Answer(true, "the answer breaks off in the middle of an element named status_text_x"),
+            { Kind::Server, QStringLiteral("the answer breaks off in the middle of an eleme…") } },
         { "the token refused", Answer(true, "HTTP 401, error: The access token is invalid", true),
-          { Kind::Token, QStringLiteral("HTTP 401") } },
+            { Kind::Token, QStringLiteral("HTTP 401") } },
         { "the token refused without words", Answer(true, "", true), { Kind::Token, {} } },
     };
     for (const auto &c : cases) {
@@ -69,23 +69,24 @@ TEST(PollHealthTest, TextSaysWhenThePollingLastWorkedAndWhyItFailsNow)
         { "ok", { Morning, {} }, QStringLiteral("08:05 に取得しました") },
         { "ok at the day's last minute", { Night, {} }, QStringLiteral("23:59 に取得しました") },
         { "no answer before any success", { 0, { Kind::Network, {} } },
-          QStringLiteral("取得できません: ネットワーク (応答なし)") },
+            QStringLiteral("取得できません: ネットワーク (応答なし)") },
         { "no answer after a success", { Morning, { Kind::Network, {} } },
-          QStringLiteral("取得できません: ネットワーク (応答なし)、最後の成功 08:05") },
+            QStringLiteral("取得できません: ネットワーク (応答なし)、最後の成功 08:05") },
         { "a server error after a success", { Night, { Kind::Server, QStringLiteral("HTTP 503") } },
-          QStringLiteral("取得できません: サーバーのエラー (HTTP 503)、最後の成功 23:59") },
+            QStringLiteral("取得できません: サーバーのエラー (HTTP 503)、最後の成功 23:59") },
         { "a server error without words", { 0, { Kind::Server, {} } },
-          QStringLiteral("取得できません: サーバーのエラー") },
+            QStringLiteral("取得できません: サーバーのエラー") },
         { "the token refused after a success",
-          { Morning, { Kind::Token, QStringLiteral("HTTP 401") } },
-          QStringLiteral("取得できません: トークンが拒否されました (HTTP 401)、最後の成功 08:05") },
+            { Morning, { Kind::Token, QStringLiteral("HTTP 401") } },
+            QStringLiteral(
+                "取得できません: トークンが拒否されました (HTTP 401)、最後の成功 08:05") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(PollHealthText(c.health, QTimeZone::utc()), c.expected) << c.name;
 
     // The time is the user's own.
     EXPECT_EQ(PollHealthText({ Morning, {} }, QTimeZone(9 * 3600)),
-              QStringLiteral("17:05 に取得しました"));
+        QStringLiteral("17:05 に取得しました"));
 }
 
 } // namespace

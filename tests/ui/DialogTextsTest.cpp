@@ -122,8 +122,8 @@ TEST_P(DialogTextsTest, EveryTextFitsItsControl)
         [this] {
             auto dlg = std::make_unique<CLoginDlg>(m_controller);
             m_controller.GetBand().Stop();
-            const CPollHealth health { 1, { CPollFailure::Kind::Token,
-                                            QStringLiteral("the rate limit came before the last page") } };
+            const QString detail = QStringLiteral("the rate limit came before the last page");
+            const CPollHealth health { 1, { CPollFailure::Kind::Token, detail } };
             Control<QLabel>(dlg.get(), IDC_POLL_HEALTH)->setText(PollHealthText(health));
             return std::unique_ptr<QDialog>(std::move(dlg));
         },
