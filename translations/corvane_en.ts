@@ -512,8 +512,8 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
         <translation>the expression is longer than %1 characters</translation>
     </message>
     <message>
-        <source>履歴(&amp;R)...</source>
-        <translation>&amp;Recent...</translation>
+        <source>履歴(&amp;E)...</source>
+        <translation>R&amp;ecent...</translation>
     </message>
     <message>
         <source>最近の投稿</source>

@@ -222,7 +222,7 @@ constexpr CText Table[] = {
                                    "(大文字と小文字は区別しません)。") },
     { TextId::MuteRuleProblem, QT_TRANSLATE_NOOP("Corvane", "%1行目は使われません: %2") },
     { TextId::MuteRuleTooLong, QT_TRANSLATE_NOOP("Corvane", "式が%1文字を超えています") },
-    { TextId::RecentPostsButton, QT_TRANSLATE_NOOP("Corvane", "履歴(&R)...") },
+    { TextId::RecentPostsButton, QT_TRANSLATE_NOOP("Corvane", "履歴(&E)...") },
     { TextId::RecentPosts, QT_TRANSLATE_NOOP("Corvane", "最近の投稿") },
     { TextId::RecentFilterLabel, QT_TRANSLATE_NOOP("Corvane", "絞り込み(&F) :  ") },
     { TextId::RecentFilterName, QT_TRANSLATE_NOOP("Corvane", "名前と本文の絞り込み") },

@@ -21,16 +21,16 @@ CRecentDlg::CRecentDlg(const CRecentPosts &posts, QWidget *parent)
 {
     setObjectName(CDialogLayout::ObjectName(IDD_RECENT_DIALOG));
     setWindowTitle(LoadText(TextId::RecentPosts));
-    CDialogLayout layout(this, 8, 320, 200);
+    CDialogLayout layout(this, 8, 400, 220);
     auto *label = layout.Add(new QLabel(LoadText(TextId::RecentFilterLabel)), IDC_STATIC, 7, 9,
                              52, 8);
-    m_pFilterEdit = layout.Add(new QLineEdit, IDC_RECENT_FILTER, 60, 7, 253, 14);
+    m_pFilterEdit = layout.Add(new QLineEdit, IDC_RECENT_FILTER, 60, 7, 333, 14);
     m_pFilterEdit->setAccessibleName(LoadText(TextId::RecentFilterName));
     m_pFilterEdit->setClearButtonEnabled(true);
     label->setBuddy(m_pFilterEdit);
 
     m_filter.setSourceModel(&m_model);
-    m_pView = layout.Add(new QTableView, IDC_RECENT_LIST, 7, 26, 306, 150);
+    m_pView = layout.Add(new QTableView, IDC_RECENT_LIST, 7, 26, 386, 170);
     m_pView->setModel(&m_filter);
     m_pView->setAccessibleName(LoadText(TextId::RecentListName));
     m_pView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -41,13 +41,15 @@ CRecentDlg::CRecentDlg(const CRecentPosts &posts, QWidget *parent)
     m_pView->setTabKeyNavigation(false);
     m_pView->verticalHeader()->hide();
     m_pView->horizontalHeader()->setStretchLastSection(true);
-    m_pView->setColumnWidth(CRecentPostsModel::TimeColumn, layout.ToPixelsX(40));
+    m_pView->setColumnWidth(CRecentPostsModel::TimeColumn, layout.ToPixelsX(45));
     m_pView->setColumnWidth(CRecentPostsModel::TimelineColumn, layout.ToPixelsX(50));
-    m_pView->setColumnWidth(CRecentPostsModel::NameColumn, layout.ToPixelsX(70));
+    m_pView->setColumnWidth(CRecentPostsModel::NameColumn, layout.ToPixelsX(80));
+    // One line of text a row, as the band shows a post.
+    m_pView->verticalHeader()->setDefaultSectionSize(m_pView->fontMetrics().height() + 6);
     m_pView->installEventFilter(this);
 
     auto addButton = [&](TextId text, int id, int x) {
-        auto *button = layout.Add(new QPushButton(LoadText(text)), id, x, 181, 90, 14);
+        auto *button = layout.Add(new QPushButton(LoadText(text)), id, x, 201, 90, 14);
         // Enter opens the selected post; it never presses a button by itself.
         button->setAutoDefault(false);
         return button;

@@ -16,6 +16,8 @@
 #include "ui/SettingDlg.h"
 
 #include <QFontMetrics>
+#include <QKeySequence>
+#include <QMap>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -164,6 +166,24 @@ TEST_P(DialogTextsTest, EveryTextFitsItsControl)
         }
         EXPECT_GT(texts, 0);
     }
+}
+
+// Alt and a letter reaches one control of the control window, in either language.
+TEST_P(DialogTextsTest, ControlWindowKeysAreDistinct)
+{
+    const CTranslations translations{ QLocale(GetParam()) };
+    CLoginDlg dlg(m_controller);
+    m_controller.GetBand().Stop();
+    QMap<QKeySequence, QString> taken;
+    for (QWidget *control : dlg.findChildren<QWidget *>()) {
+        const QKeySequence key = QKeySequence::mnemonic(ShownText(control));
+        if (key.isEmpty())
+            continue;
+        EXPECT_FALSE(taken.contains(key))
+            << ShownText(control).toStdString() << " and " << taken.value(key).toStdString();
+        taken.insert(key, ShownText(control));
+    }
+    EXPECT_FALSE(taken.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogTextsTest,

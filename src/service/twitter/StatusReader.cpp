@@ -70,7 +70,8 @@ CStatusPage ReadStatuses(const QString &document)
         }
         read.m_strId = status.GetChildText(QStringLiteral("id"));
         read.m_strText = DecodeTweetText(status.GetChildText(QStringLiteral("text")));
-        read.m_strWebUrl = WebAddress(status.GetChildText(QStringLiteral("external_url")).trimmed());
+        read.m_strWebUrl
+            = WebAddress(status.GetChildText(QStringLiteral("external_url")).trimmed());
         page.m_statuses.push_back(std::move(read));
     }
     return page;

@@ -90,10 +90,11 @@ CNewPosts CTwitterService::FetchNewPosts(
         post.m_strPoint = status.m_strId;
         post.m_strWebUrl = std::move(status.m_strWebUrl);
         // The original service's page needs the sender's name.
-        if (post.m_strWebUrl.isEmpty() && (m_config.GetApiVersion().empty() || !post.m_strName.isEmpty()))
-            post.m_strWebUrl = WebAddress(QString::fromStdString(Endpoints::StatusPage(
-                m_config.GetApiBase(), m_config.GetApiVersion(), WideToUtf8(post.m_strName),
-                WideToUtf8(post.m_strId))));
+        if (post.m_strWebUrl.isEmpty()
+            && (m_config.GetApiVersion().empty() || !post.m_strName.isEmpty()))
+            post.m_strWebUrl = WebAddress(QString::fromStdString(
+                Endpoints::StatusPage(m_config.GetApiBase(), m_config.GetApiVersion(),
+                                      WideToUtf8(post.m_strName), WideToUtf8(post.m_strId))));
         posts.m_posts.push_back(std::move(post));
     }
     return posts;
