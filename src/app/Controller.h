@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CGlobalKeys;
 class CIcons;
 
 // The program's workers and what drives them: the poller, the band's render thread and the icon
@@ -31,6 +32,8 @@ public:
         virtual bool Create() = 0;
         // The band's font is now font: the window takes the band's new height.
         virtual void SetBandFont(const CBandFont &font) = 0;
+        // Takes the band off the screen, or puts it back as it was.
+        virtual void SetHidden(bool hidden) = 0;
     };
 
     // The settings hold an account's token.
@@ -70,11 +73,23 @@ public:
     // The icons hold images: they go before the imaging side does.
     void ClearIcons();
 
+    // A paused band keeps its lines where they are; a hidden one is off the screen and draws
+    // nothing. Either way new lines wait in the queue.
+    bool IsBandPaused() const { return m_bBandPaused; }
+    bool IsBandHidden() const { return m_bBandHidden; }
+    void SetBandPaused(bool paused);
+    void SetBandHidden(bool hidden);
+    // What the tray's tooltip says of the band: empty while it runs and shows.
+    static QString DescribeBand(bool paused, bool hidden);
+    // The global keys, or null where none can be had (not on X11).
+    CGlobalKeys *GetGlobalKeys() const { return m_pGlobalKeys.get(); }
+
     CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
     CBandThread &GetBand() { return m_Band; }
 
 signals:
     void PollingChanged(bool polling);
+    void BandStateChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -89,6 +104,9 @@ private:
     // What a save or reload of the settings changed reaches the band's window, the band and the
     // poller.
     void ApplySettings(CSettings::Changes changes);
+    // Grabs the keys the settings name; a key another program holds is said on the band.
+    void GrabBandKeys();
+    void OnGlobalKey(int id);
 
     CSettings &m_settings;
     // Shared with the poller's runs, which may outlive this.
@@ -99,4 +117,7 @@ private:
     CBandThread m_Band;
     CBandWindow *m_pBandWindow = nullptr;
     bool m_bPolling = false;
+    bool m_bBandPaused = false;
+    bool m_bBandHidden = false;
+    std::unique_ptr<CGlobalKeys> m_pGlobalKeys;
 };

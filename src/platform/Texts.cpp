@@ -222,6 +222,20 @@ constexpr CText Table[] = {
                                    "(大文字と小文字は区別しません)。") },
     { TextId::MuteRuleProblem, QT_TRANSLATE_NOOP("Corvane", "%1行目は使われません: %2") },
     { TextId::MuteRuleTooLong, QT_TRANSLATE_NOOP("Corvane", "式が%1文字を超えています") },
+    { TextId::PauseBandButton, QT_TRANSLATE_NOOP("Corvane", "帯を止める(&P)") },
+    { TextId::HideBandButton, QT_TRANSLATE_NOOP("Corvane", "帯を隠す(&H)") },
+    { TextId::BandPausedTip, QT_TRANSLATE_NOOP("Corvane", "帯は止まっています") },
+    { TextId::BandHiddenTip, QT_TRANSLATE_NOOP("Corvane", "帯は隠れています") },
+    { TextId::PauseKeyLabel, QT_TRANSLATE_NOOP("Corvane", "止めるキー(&K) :  ") },
+    { TextId::HideKeyLabel, QT_TRANSLATE_NOOP("Corvane", "隠すキー(&Y) :  ") },
+    { TextId::GlobalKeysUnavailable,
+      QT_TRANSLATE_NOOP("Corvane", "どこからでも効くキーは X11 のデスクトップでだけ使えます。") },
+    { TextId::GlobalKeyTaken,
+      QT_TRANSLATE_NOOP("Corvane", "キー %1 はほかのプログラムが使っているため使えません。"
+                                   "設定で別のキーを選んでください。") },
+    { TextId::AutostartCheck, QT_TRANSLATE_NOOP("Corvane", "ログインしたら起動する(&W)") },
+    { TextId::AutostartNotWritten,
+      QT_TRANSLATE_NOOP("Corvane", "自動起動のファイル %1 を変更できませんでした。") },
 };
 
 constexpr bool TableInOrder()

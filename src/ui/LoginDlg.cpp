@@ -17,6 +17,7 @@
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
       m_controller(controller), m_MessageDlg(controller.GetBand())
 {
     setObjectName(CDialogLayout::ObjectName(IDD_LOGIN_DIALOG));
-    CDialogLayout layout(this, 8, 249, 102);
+    CDialogLayout layout(this, 8, 249, 138);
     auto addButton = [&](const QString &text, int id, int x, int y, int w, int h) {
         auto *button = layout.Add(new QPushButton(text), id, x, y, w, h);
         // Enter must never press a button of this window.
@@ -76,6 +77,10 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     m_pScreenNameEdit->setReadOnly(true);
     // In the free space under the name it forgets.
     m_pForgetButton = addButton(LoadText(TextId::ForgetButton), IDC_FORGET, 18, 74, 90, 14);
+    m_pPauseButton = addButton(LoadText(TextId::PauseBandButton), IDC_PAUSE_BAND, 7, 101, 60, 14);
+    m_pHideButton = addButton(LoadText(TextId::HideBandButton), IDC_HIDE_BAND, 70, 101, 60, 14);
+    m_pPauseButton->setCheckable(true);
+    m_pHideButton->setCheckable(true);
     layout.FinishTabOrder();
 
     connect(m_pStartButton, &QPushButton::clicked, this, &CLoginDlg::OnStart);
@@ -85,6 +90,9 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     connect(m_pServerButton, &QPushButton::clicked, this, &CLoginDlg::OnServer);
     connect(m_pForgetButton, &QPushButton::clicked, this, &CLoginDlg::OnForget);
     connect(&m_controller, &CController::PollingChanged, this, &CLoginDlg::UpdateButtons);
+    connect(m_pPauseButton, &QPushButton::clicked, &m_controller, &CController::SetBandPaused);
+    connect(m_pHideButton, &QPushButton::clicked, &m_controller, &CController::SetBandHidden);
+    connect(&m_controller, &CController::BandStateChanged, this, &CLoginDlg::ShowBandState);
 
     OnInitDialog();
 }
@@ -105,6 +113,14 @@ void CLoginDlg::OnInitDialog()
     setWindowIcon(icon);
 
     m_pTrayMenu = std::make_unique<QMenu>();
+    m_pPauseAction = m_pTrayMenu->addAction(LoadText(TextId::PauseBandButton));
+    m_pPauseAction->setObjectName(CDialogLayout::ObjectName(ID_TRAY_PAUSE_BAND));
+    m_pHideAction = m_pTrayMenu->addAction(LoadText(TextId::HideBandButton));
+    m_pHideAction->setObjectName(CDialogLayout::ObjectName(ID_TRAY_HIDE_BAND));
+    for (QAction *action : { m_pPauseAction, m_pHideAction })
+        action->setCheckable(true);
+    connect(m_pPauseAction, &QAction::triggered, &m_controller, &CController::SetBandPaused);
+    connect(m_pHideAction, &QAction::triggered, &m_controller, &CController::SetBandHidden);
     QAction *show = m_pTrayMenu->addAction(LoadText(TextId::TrayShow));
     show->setObjectName(CDialogLayout::ObjectName(ID_TRAY_SHOW));
     m_pTrayMenu->addSeparator();
@@ -130,6 +146,7 @@ void CLoginDlg::OnInitDialog()
     }
     ShowAccount();
     UpdateButtons();
+    ShowBandState();
 
     m_controller.AddStartedTweet(GetAppName(), version.GetFileVersion());
 
@@ -154,8 +171,11 @@ void CLoginDlg::UpdateBacklog()
         return LoadText(droppedText).arg(name, count, QString::number(dropped));
     };
     if (m_pNotifyIcon != nullptr) {
-        const QString tip =
-            backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, GetAppName());
+        QString tip = backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, GetAppName());
+        if (const QString band = CController::DescribeBand(m_controller.IsBandPaused(),
+                                                           m_controller.IsBandHidden());
+            !band.isEmpty())
+            tip += u'\n' + band;
         // Setting it reaches the tray over the session bus, so only when it changes.
         if (m_pNotifyIcon->toolTip() != tip.left(127))
             m_pNotifyIcon->setToolTip(tip.left(127));
@@ -179,6 +199,19 @@ void CLoginDlg::UpdateButtons()
     m_pSettingButton->setEnabled(states.m_bSetting);
     m_pServerButton->setEnabled(states.m_bServer);
     m_pForgetButton->setEnabled(states.m_bForget);
+}
+
+void CLoginDlg::ShowBandState()
+{
+    const bool paused = m_controller.IsBandPaused();
+    const bool hidden = m_controller.IsBandHidden();
+    m_pPauseButton->setChecked(paused);
+    m_pHideButton->setChecked(hidden);
+    if (m_pPauseAction != nullptr) {
+        m_pPauseAction->setChecked(paused);
+        m_pHideAction->setChecked(hidden);
+    }
+    UpdateBacklog();
 }
 
 void CLoginDlg::ShowAccount()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CController;
+class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -63,6 +64,8 @@ public:
     void OfferServerSetup();
     void OnShow();
     void OnExit();
+    // The buttons and the tray's items show whether the band is paused or hidden.
+    void ShowBandState();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
     CMessageDlg &GetMessageDlg() { return m_MessageDlg; }
@@ -101,5 +104,9 @@ private:
     QPushButton *m_pAuthorizeButton = nullptr;
     QPushButton *m_pServerButton = nullptr;
     QPushButton *m_pForgetButton = nullptr;
+    QPushButton *m_pPauseButton = nullptr;
+    QPushButton *m_pHideButton = nullptr;
+    QAction *m_pPauseAction = nullptr;
+    QAction *m_pHideAction = nullptr;
     QLineEdit *m_pScreenNameEdit = nullptr;
 };

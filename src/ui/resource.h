@@ -13,6 +13,8 @@ inline constexpr int IDD_SERVER_DIALOG = 135;
 // Tray menu's commands
 inline constexpr int ID_TRAY_SHOW = 32773;
 inline constexpr int ID_TRAY_EXIT = 32774;
+inline constexpr int ID_TRAY_PAUSE_BAND = 32780;
+inline constexpr int ID_TRAY_HIDE_BAND = 32781;
 
 // Buttons every dialog shares
 inline constexpr int IDOK = 1;
@@ -28,6 +30,8 @@ inline constexpr int IDC_SCREEN_NAME = 1006;
 inline constexpr int IDC_AUTHORIZE = 1007;
 inline constexpr int IDC_SERVER = 1008;
 inline constexpr int IDC_FORGET = 1009;
+inline constexpr int IDC_PAUSE_BAND = 1010;
+inline constexpr int IDC_HIDE_BAND = 1011;
 
 // PIN dialog
 inline constexpr int IDC_PASTE = 1000;
@@ -51,6 +55,9 @@ inline constexpr int IDC_OUTLINE_SPIN = 1020;
 inline constexpr int IDC_SPEED = 1021;
 inline constexpr int IDC_MUTE_RULES = 1022;
 inline constexpr int IDC_MUTE_HELP = 1023;
+inline constexpr int IDC_PAUSE_KEY = 1030;
+inline constexpr int IDC_HIDE_KEY = 1031;
+inline constexpr int IDC_AUTOSTART = 1032;
 
 // Server settings dialog (135)
 inline constexpr int IDC_API_BASE = 1000;
