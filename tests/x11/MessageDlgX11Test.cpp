@@ -731,14 +731,14 @@ TEST(MessageDlgQuietX11Test, PausedBandStandsStillHiddenLeavesTheScreenAndBothGo
     const int pausedLeft = IconBoxLeft(paused, row);
     ASSERT_GE(pausedLeft, 0);
     Pump(800);
-    EXPECT_EQ(Screenshot(QStringLiteral("band-quiet-paused-later")), paused)
+    EXPECT_TRUE(Screenshot(QStringLiteral("band-quiet-paused-later")) == paused)
         << "the paused band moved";
     EXPECT_GE(CTweets::GetInstance().GetCount(), 3u) << "the waiting lines were taken";
 
     controller.SetBandHidden(true);
     ASSERT_TRUE(WaitUntil([&] { return !IsViewable(window); }, 5000));
     Pump(300);
-    EXPECT_EQ(Screenshot(QStringLiteral("band-quiet-hidden")), without)
+    EXPECT_TRUE(Screenshot(QStringLiteral("band-quiet-hidden")) == without)
         << "the hidden band left something on the screen";
 
     controller.SetBandHidden(false);
