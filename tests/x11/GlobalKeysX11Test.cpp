@@ -154,7 +154,8 @@ TEST(GlobalKeysTest, CombinationsBecomeXKeysAndModifiers)
         ASSERT_EQ(sequence.count(), 1);
         CGlobalKeys::CX11Key x11Key;
         EXPECT_EQ(CGlobalKeys::ToX11Key(sequence[0], x11Key), c.known);
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(x11Key, c.x11Key);
+        }
     }
 }

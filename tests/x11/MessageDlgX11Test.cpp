@@ -684,7 +684,7 @@ TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
     CTweets::GetInstance().Clear();
 }
 
-bool IsViewable(WId window)
+bool IsMappedAndShown(WId window)
 {
     return RunTool("xwininfo", { "-id", QString::number(window) }).contains("IsViewable");
 }
@@ -736,13 +736,13 @@ TEST(MessageDlgQuietX11Test, PausedBandStandsStillHiddenLeavesTheScreenAndBothGo
     EXPECT_GE(CTweets::GetInstance().GetCount(), 3u) << "the waiting lines were taken";
 
     controller.SetBandHidden(true);
-    ASSERT_TRUE(WaitUntil([&] { return !IsViewable(window); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !IsMappedAndShown(window); }, 5000));
     Pump(300);
     EXPECT_TRUE(Screenshot(QStringLiteral("band-quiet-hidden")) == without)
         << "the hidden band left something on the screen";
 
     controller.SetBandHidden(false);
-    ASSERT_TRUE(WaitUntil([&] { return IsViewable(window); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return IsMappedAndShown(window); }, 5000));
     EXPECT_TRUE(WaitUntil(
         [&] { return Screenshot(QStringLiteral("band-quiet-shown-again")) == paused; }, 5000))
         << "the band came back elsewhere than it was";
