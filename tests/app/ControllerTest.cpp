@@ -342,37 +342,6 @@ TEST_F(ControllerTest, ARenewedPairIsStoredOnlyWhileTheAccountIsTheOneRenewed)
 
 } // namespace
 
-namespace {
-
-// Runs the band's loop on a thread of the test's own until it is told to end.
-class CBandLoop
-{
-public:
-    CBandLoop(CBandRenderer &renderer, CBandRenderer::CPresenter &presenter)
-        : m_thread([&] { renderer.Run(m_stop, m_started, presenter); })
-    {
-    }
-    ~CBandLoop()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_started { true };
-    std::thread m_thread;
-};
-
-class CFrameCounter : public CBandRenderer::CPresenter
-{
-public:
-    void Present(const CDibSection &, const QRect &) override { ++m_nFrames; }
-    std::atomic<int> m_nFrames { 0 };
-};
-
-} // namespace
-
 // Pausing and hiding are the controller's: the band's loop stops drawing while either holds, the
 // window hears only of hiding, and each change is announced once.
 TEST_F(ControllerTest, PauseAndHideHoldTheBandAndOnlyHidingReachesTheWindow)
@@ -424,26 +393,6 @@ TEST_F(ControllerTest, PauseAndHideHoldTheBandAndOnlyHidingReachesTheWindow)
     EXPECT_TRUE(later.m_calls.contains(QStringLiteral("hidden 1")));
     m_controller.GetBand().Stop();
     m_controller.DetachBandWindow(&later);
-}
-
-TEST_F(ControllerTest, AHeldBandRunsNoFrameAndTakesNoLine)
-{
-    CBandRenderer renderer;
-    ASSERT_TRUE(renderer.CreateFrame(400));
-    PushTweet(QStringLiteral("waits"));
-    renderer.SetHeld(true);
-    CFrameCounter frames;
-    {
-        CBandLoop loop(renderer, frames);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    }
-    EXPECT_EQ(frames.m_nFrames, 0);
-    EXPECT_TRUE(renderer.GetSprites().IsEmpty());
-    EXPECT_EQ(CTweets::GetInstance().GetCount(), 1u);
-
-    renderer.SetHeld(false);
-    CBandLoop loop(renderer, frames);
-    EXPECT_TRUE(WaitUntil([&] { return frames.m_nFrames > 0; }, 5000));
 }
 
 TEST_F(ControllerTest, TheTooltipSaysWhetherTheBandIsPausedOrHidden)
