@@ -81,8 +81,6 @@ public:
     void SetBandHidden(bool hidden);
     // What the tray's tooltip says of the band: empty while it runs and shows.
     static QString DescribeBand(bool paused, bool hidden);
-    // The global keys, or null where none can be had (not on X11).
-    CGlobalKeys *GetGlobalKeys() const { return m_pGlobalKeys.get(); }
 
     CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
     CBandThread &GetBand() { return m_Band; }
@@ -119,5 +117,6 @@ private:
     bool m_bPolling = false;
     bool m_bBandPaused = false;
     bool m_bBandHidden = false;
+    // Null where keys cannot be grabbed (not on X11).
     std::unique_ptr<CGlobalKeys> m_pGlobalKeys;
 };
