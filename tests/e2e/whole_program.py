@@ -116,10 +116,10 @@ def account_name_pixels(window):
     image = Image(window)
     if os.environ.get("E2E_DEBUG"):
         run("import", "-window", window, "/tmp/apprun/e2e-ctl.png")
-    # The field sits at 18,54 (157x14) of the window's 249x102 dialog units; only its inside
+    # The field sits at 18,54 (157x14) of the window's 249x138 dialog units; only its inside
     # is looked at, away from the border.
     left, right = int(image.width * 22 / 249), int(image.width * 170 / 249)
-    top, bottom = int(image.height * 57 / 102), int(image.height * 65 / 102)
+    top, bottom = int(image.height * 57 / 138), int(image.height * 65 / 138)
     count = sum(1 for y in range(top, bottom) for x in range(left, right)
                 if min(image.pixel(x, y)) < 200)
     if os.environ.get("E2E_DEBUG"):
