@@ -7,6 +7,7 @@
 #include "ui/resource.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,20 +29,6 @@ QString RunTool(const QString &program, const QStringList &arguments, bool *ok =
     if (ok != nullptr)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Where a window is on the screen, as xwininfo tells any client; empty when it is not there.
-QRect WindowGeometry(const QStringList &which)
-{
-    bool ok = false;
-    const QString text = RunTool("xwininfo", which, &ok);
-    if (!ok)
-        return {};
-    const auto number = [&](const char *label) {
-        return QRegularExpression(QString(label) + ":\\s*(-?\\d+)").match(text).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
 }
 
 bool Click(QPoint at, int button)
@@ -72,8 +59,21 @@ public:
         m_process.waitForFinished(5000);
     }
 
-    // The host's panel; it grows by each icon it holds.
-    static QRect Panel() { return WindowGeometry({ "-name", "panel" }); }
+    // Where the host holds the icon of the program named instance (its WM_CLASS), as its
+    // panel's window tree lists it; empty while it holds none.
+    static QRect Icon(const QString &instance)
+    {
+        const QString tree = RunTool("xwininfo", { "-tree", "-name", "panel" });
+        // 0x800006 "name": ("instance" "Class")  22x30+0+0  +1343+1
+        const QRegularExpression line(
+            "\\(\"([^\"]*)\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+        for (const QRegularExpressionMatch &match : line.globalMatch(tree)) {
+            if (match.captured(1) == instance)
+                return QRect(match.captured(4).toInt(), match.captured(5).toInt(),
+                             match.captured(2).toInt(), match.captured(3).toInt());
+        }
+        return {};
+    }
 
 private:
     QProcess m_process;
@@ -91,9 +91,19 @@ protected:
             << "trayer did not take the tray";
         m_pDlg = std::make_unique<CLoginDlg>(m_controller);
         m_pDlg->show();
-        ASSERT_TRUE(WaitUntil([] { return CTrayHost::Panel().width() >= 16; }, 10000))
+        // The panel moves as it grows by the icon: the icon's place counts once it stays.
+        const QString instance = QCoreApplication::applicationName();
+        QRect icon;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const QRect before = icon;
+                icon = CTrayHost::Icon(instance);
+                WaitWhileNothingHappens(200);
+                return !icon.isEmpty() && icon == before;
+            },
+            10000))
             << "the icon did not reach the tray";
-        m_ptIcon = CTrayHost::Panel().center();
+        m_ptIcon = icon.center();
     }
 
     void TearDown() override
