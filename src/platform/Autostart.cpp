@@ -23,10 +23,7 @@ QString CAutostart::EntryPath()
     return config + QStringLiteral("/autostart/") + EntryName;
 }
 
-bool CAutostart::IsEnabled()
-{
-    return QFileInfo::exists(EntryPath());
-}
+bool CAutostart::IsEnabled() { return QFileInfo::exists(EntryPath()); }
 
 bool CAutostart::Enable(const QString &program)
 {
@@ -67,8 +64,7 @@ QString CAutostart::QuoteExecArgument(const QString &argument)
     QString text = argument;
     text.replace(u'%', QStringLiteral("%%"));
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    if (std::none_of(text.cbegin(), text.cend(),
-                     [](QChar c) { return reserved.contains(c); }))
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return reserved.contains(c); }))
         return text;
     QString quoted = QStringLiteral("\"");
     for (const QChar c : text) {

@@ -29,15 +29,24 @@ struct CKeySymOf
 };
 
 const CKeySymOf KeySyms[] = {
-    { Qt::Key_Escape, XK_Escape },     { Qt::Key_Tab, XK_Tab },
-    { Qt::Key_Backspace, XK_BackSpace }, { Qt::Key_Return, XK_Return },
-    { Qt::Key_Enter, XK_KP_Enter },    { Qt::Key_Insert, XK_Insert },
-    { Qt::Key_Delete, XK_Delete },     { Qt::Key_Pause, XK_Pause },
-    { Qt::Key_Print, XK_Print },       { Qt::Key_ScrollLock, XK_Scroll_Lock },
-    { Qt::Key_Home, XK_Home },         { Qt::Key_End, XK_End },
-    { Qt::Key_Left, XK_Left },         { Qt::Key_Up, XK_Up },
-    { Qt::Key_Right, XK_Right },       { Qt::Key_Down, XK_Down },
-    { Qt::Key_PageUp, XK_Prior },      { Qt::Key_PageDown, XK_Next },
+    { Qt::Key_Escape, XK_Escape },
+    { Qt::Key_Tab, XK_Tab },
+    { Qt::Key_Backspace, XK_BackSpace },
+    { Qt::Key_Return, XK_Return },
+    { Qt::Key_Enter, XK_KP_Enter },
+    { Qt::Key_Insert, XK_Insert },
+    { Qt::Key_Delete, XK_Delete },
+    { Qt::Key_Pause, XK_Pause },
+    { Qt::Key_Print, XK_Print },
+    { Qt::Key_ScrollLock, XK_Scroll_Lock },
+    { Qt::Key_Home, XK_Home },
+    { Qt::Key_End, XK_End },
+    { Qt::Key_Left, XK_Left },
+    { Qt::Key_Up, XK_Up },
+    { Qt::Key_Right, XK_Right },
+    { Qt::Key_Down, XK_Down },
+    { Qt::Key_PageUp, XK_Prior },
+    { Qt::Key_PageDown, XK_Next },
     { Qt::Key_Menu, XK_Menu },
 };
 
@@ -57,7 +66,7 @@ bool CGlobalKeys::ToX11Key(QKeyCombination key, CX11Key &x11Key)
     else if (code >= Qt::Key_F1 && code <= Qt::Key_F35)
         keySym = XK_F1 + (code - Qt::Key_F1);
     else if (const auto *found = std::find_if(std::begin(KeySyms), std::end(KeySyms),
-                                              [&](const CKeySymOf &k) { return k.m_key == code; });
+                 [&](const CKeySymOf &k) { return k.m_key == code; });
              found != std::end(KeySyms))
         keySym = found->m_nKeySym;
     if (keySym == NoSymbol)
@@ -65,9 +74,9 @@ bool CGlobalKeys::ToX11Key(QKeyCombination key, CX11Key &x11Key)
     const Qt::KeyboardModifiers modifiers = key.keyboardModifiers();
     x11Key.m_nKeySym = keySym;
     x11Key.m_nModifiers = (modifiers.testFlag(Qt::ShiftModifier) ? ShiftMask : 0)
-                          | (modifiers.testFlag(Qt::ControlModifier) ? ControlMask : 0)
-                          | (modifiers.testFlag(Qt::AltModifier) ? Mod1Mask : 0)
-                          | (modifiers.testFlag(Qt::MetaModifier) ? Mod4Mask : 0);
+        | (modifiers.testFlag(Qt::ControlModifier) ? ControlMask : 0)
+        | (modifiers.testFlag(Qt::AltModifier) ? Mod1Mask : 0)
+        | (modifiers.testFlag(Qt::MetaModifier) ? Mod4Mask : 0);
     return true;
 }
 
@@ -76,12 +85,13 @@ bool CGlobalKeys::IsSupported(const QString &platformName)
     return platformName == QLatin1String("xcb");
 }
 
-CGlobalKeys::CGlobalKeys() : m_pDisplay(XOpenDisplay(nullptr))
+CGlobalKeys::CGlobalKeys()
+    : m_pDisplay(XOpenDisplay(nullptr))
 {
     if (m_pDisplay == nullptr)
         return;
-    m_pNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_pDisplay),
-                                                    QSocketNotifier::Read);
+    m_pNotifier
+        = std::make_unique<QSocketNotifier>(ConnectionNumber(m_pDisplay), QSocketNotifier::Read);
     connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &CGlobalKeys::ReadEvents);
 }
 
@@ -134,10 +144,10 @@ bool CGlobalKeys::GrabVariants(const CHeld &key, bool grab)
     for (const unsigned int locks : LockVariants) {
         if (grab)
             XGrabKey(m_pDisplay, static_cast<int>(key.m_nKeyCode), key.m_nModifiers | locks, root,
-                     False, GrabModeAsync, GrabModeAsync);
+                False, GrabModeAsync, GrabModeAsync);
         else
-            XUngrabKey(m_pDisplay, static_cast<int>(key.m_nKeyCode), key.m_nModifiers | locks,
-                       root);
+            XUngrabKey(
+                m_pDisplay, static_cast<int>(key.m_nKeyCode), key.m_nModifiers | locks, root);
     }
     XSync(m_pDisplay, False);
     XSetErrorHandler(previous);

@@ -55,9 +55,9 @@ TEST(AutostartTest, WithoutAnAbsoluteConfigFolderTheHomeOneIsUsed)
     QTemporaryDir home;
     for (const char *config : { static_cast<const char *>(nullptr), "", "relative/config" }) {
         const ScopedEnvironment environment { { "HOME", home.path().toLocal8Bit().constData() },
-                                              { "XDG_CONFIG_HOME", config } };
+            { "XDG_CONFIG_HOME", config } };
         EXPECT_EQ(CAutostart::EntryPath(),
-                  home.path() + "/.config/autostart/io.github.corvane.Corvane.desktop")
+            home.path() + "/.config/autostart/io.github.corvane.Corvane.desktop")
             << (config == nullptr ? "unset" : config);
     }
 }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/Controller.h"
 #include "DialogTest.h"
-#include "platform/GlobalKeys.h"
-#include "platform/Texts.h"
 #include "QueuedTexts.h"
 #include "ScopedConfigHome.h"
+#include "app/Controller.h"
+#include "platform/GlobalKeys.h"
+#include "platform/Texts.h"
 #include "settings/Settings.h"
 
 #include <QGuiApplication>
@@ -33,7 +33,10 @@ bool PressKeys(const QString &keys)
 class COtherClient
 {
 public:
-    COtherClient() : m_pDisplay(XOpenDisplay(nullptr)) { }
+    COtherClient()
+        : m_pDisplay(XOpenDisplay(nullptr))
+    {
+    }
     ~COtherClient() { XCloseDisplay(m_pDisplay); }
 
     // Grabs the key as CGlobalKeys would; false when someone holds it already.
@@ -45,8 +48,8 @@ public:
             s_nError = event->error_code;
             return 0;
         });
-        XGrabKey(m_pDisplay, keyCode, ControlMask | Mod1Mask, DefaultRootWindow(m_pDisplay),
-                 False, GrabModeAsync, GrabModeAsync);
+        XGrabKey(m_pDisplay, keyCode, ControlMask | Mod1Mask, DefaultRootWindow(m_pDisplay), False,
+            GrabModeAsync, GrabModeAsync);
         XSync(m_pDisplay, False);
         XSetErrorHandler(previous);
         return s_nError == Success;
@@ -96,10 +99,9 @@ TEST_F(GlobalKeysX11Test, AKeyAnotherProgramHoldsIsReportedNotTaken)
     SaveKeys("Ctrl+Alt+F9", QString());
     CController controller(m_settings);
     EXPECT_EQ(DrainQueue(),
-              QStringList { "system:"
-                            + LoadText(TextId::GlobalKeyTaken)
-                                  .arg(QKeySequence("Ctrl+Alt+F9")
-                                           .toString(QKeySequence::NativeText)) });
+        QStringList { "system:"
+            + LoadText(TextId::GlobalKeyTaken)
+                  .arg(QKeySequence("Ctrl+Alt+F9").toString(QKeySequence::NativeText)) });
     controller.StopWorkers();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "app/Controller.h"
 #include "DialogTest.h"
 #include "ScopedConfigHome.h"
+#include "app/Controller.h"
 #include "settings/Settings.h"
 #include "ui/LoginDlg.h"
 #include "ui/resource.h"
@@ -34,9 +34,10 @@ QString RunTool(const QString &program, const QStringList &arguments, bool *ok =
 bool Click(QPoint at, int button)
 {
     bool ok = false;
-    RunTool("xdotool", { "mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-                         QString::number(button) },
-            &ok);
+    RunTool("xdotool",
+        { "mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+            QString::number(button) },
+        &ok);
     return ok;
 }
 
@@ -47,9 +48,9 @@ class CTrayHost
 public:
     CTrayHost()
     {
-        m_process.start("trayer", { "--edge", "top", "--align", "right", "--widthtype",
-                                    "request", "--height", "32", "--SetDockType", "true",
-                                    "--expand", "false", "--transparent", "false" });
+        m_process.start("trayer",
+            { "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                "--SetDockType", "true", "--expand", "false", "--transparent", "false" });
     }
     ~CTrayHost()
     {
@@ -66,11 +67,12 @@ public:
         const QString tree = RunTool("xwininfo", { "-tree", "-name", "panel" });
         // 0x800006 "name": ("instance" "Class")  22x30+0+0  +1343+1
         const QRegularExpression line(
-            "\\(\"([^\"]*)\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
+            "\\(\"([^\"]*)\" "
+            "\"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)");
         for (const QRegularExpressionMatch &match : line.globalMatch(tree)) {
             if (match.captured(1) == instance)
                 return QRect(match.captured(4).toInt(), match.captured(5).toInt(),
-                             match.captured(2).toInt(), match.captured(3).toInt());
+                    match.captured(2).toInt(), match.captured(3).toInt());
         }
         return {};
     }
@@ -84,8 +86,8 @@ class TrayX11Test : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *name : { "CORVANE_API_BASE", "CORVANE_CONSUMER_KEY",
-                                  "CORVANE_CONSUMER_SECRET" })
+        for (const char *name :
+            { "CORVANE_API_BASE", "CORVANE_CONSUMER_KEY", "CORVANE_CONSUMER_SECRET" })
             qunsetenv(name);
         ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
             << "trayer did not take the tray";
@@ -160,8 +162,7 @@ TEST_F(TrayX11Test, MenuPausesAndHidesTheBandAndTheTooltipSaysSo)
     ASSERT_TRUE(Minimise());
     ASSERT_TRUE(ChooseFromMenu(ID_TRAY_PAUSE_BAND));
     EXPECT_TRUE(m_controller.IsBandPaused());
-    EXPECT_TRUE(m_pDlg->GetTrayIcon()->toolTip().contains(
-        CController::DescribeBand(true, false)));
+    EXPECT_TRUE(m_pDlg->GetTrayIcon()->toolTip().contains(CController::DescribeBand(true, false)));
 
     const WId band = m_pDlg->GetMessageDlg().winId();
     ASSERT_TRUE(ChooseFromMenu(ID_TRAY_HIDE_BAND));
@@ -179,7 +180,9 @@ TEST_F(TrayX11Test, MenuPausesAndHidesTheBandAndTheTooltipSaysSo)
     EXPECT_FALSE(m_controller.IsBandPaused());
     EXPECT_FALSE(m_controller.IsBandHidden());
     EXPECT_TRUE(WaitUntil(
-        [&] { return RunTool("xwininfo", { "-id", QString::number(band) }).contains("IsViewable"); },
+        [&] {
+            return RunTool("xwininfo", { "-id", QString::number(band) }).contains("IsViewable");
+        },
         5000));
     // The window stayed in the tray all along.
     EXPECT_FALSE(m_pDlg->isVisible());
