@@ -142,12 +142,12 @@ void CController::SetBandHidden(bool hidden)
 void CController::GrabBandKeys()
 {
     const CSettings::CBandKeys keys = m_settings.GetBandKeys();
-    for (const auto &[id, text] : { std::pair { PauseKeyId, keys.m_strPause },
-                                    std::pair { HideKeyId, keys.m_strHide } }) {
+    for (const auto &[id, text] :
+        { std::pair { PauseKeyId, keys.m_strPause }, std::pair { HideKeyId, keys.m_strHide } }) {
         const QKeySequence sequence(text, QKeySequence::PortableText);
         if (m_pGlobalKeys->Set(id, sequence) == CGlobalKeys::Grab::Taken)
-            AddSystemTweet(LoadText(TextId::GlobalKeyTaken)
-                               .arg(sequence.toString(QKeySequence::NativeText)));
+            AddSystemTweet(
+                LoadText(TextId::GlobalKeyTaken).arg(sequence.toString(QKeySequence::NativeText)));
     }
 }
 

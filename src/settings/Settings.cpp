@@ -209,10 +209,10 @@ CSettings::SaveResult CSettings::Exchange(bool save)
     exchangeInt(QStringLiteral("Speed"), m_values.m_nSpeed);
     m_iniFile.ExchangeString(
         save, OptionSection, QStringLiteral("MuteRules"), m_values.m_strMuteRules, true);
-    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("PauseKey"),
-                             m_values.m_bandKeys.m_strPause, false);
-    m_iniFile.ExchangeString(save, OptionSection, QStringLiteral("HideKey"),
-                             m_values.m_bandKeys.m_strHide, false);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("PauseKey"), m_values.m_bandKeys.m_strPause, false);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("HideKey"), m_values.m_bandKeys.m_strHide, false);
 
     if (!save) {
         // Hand edits out of range read as the nearest value offered.

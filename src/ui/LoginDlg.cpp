@@ -172,8 +172,8 @@ void CLoginDlg::UpdateBacklog()
     };
     if (m_pNotifyIcon != nullptr) {
         QString tip = backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, GetAppName());
-        if (const QString band = CController::DescribeBand(m_controller.IsBandPaused(),
-                                                           m_controller.IsBandHidden());
+        if (const QString band
+            = CController::DescribeBand(m_controller.IsBandPaused(), m_controller.IsBandHidden());
             !band.isEmpty())
             tip += u'\n' + band;
         // Setting it reaches the tray over the session bus, so only when it changes.

@@ -14,8 +14,8 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -140,7 +140,8 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
         edit->setClearButtonEnabled(true);
         label->setBuddy(edit);
         if (!keysSupported) {
-            for (QWidget *control : { static_cast<QWidget *>(label), static_cast<QWidget *>(edit) }) {
+            for (QWidget *control :
+                { static_cast<QWidget *>(label), static_cast<QWidget *>(edit) }) {
                 control->setEnabled(false);
                 control->setToolTip(LoadText(TextId::GlobalKeysUnavailable));
             }
@@ -154,8 +155,8 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     };
     m_pPauseKeyEdit = addKeyEdit(TextId::PauseKeyLabel, IDC_PAUSE_KEY, 210);
     m_pHideKeyEdit = addKeyEdit(TextId::HideKeyLabel, IDC_HIDE_KEY, 228);
-    m_pAutostartCheck =
-        layout.Add(new QCheckBox(LoadText(TextId::AutostartCheck)), IDC_AUTOSTART, 412, 246, 132, 14);
+    m_pAutostartCheck = layout.Add(
+        new QCheckBox(LoadText(TextId::AutostartCheck)), IDC_AUTOSTART, 412, 246, 132, 14);
     layout.FinishTabOrder();
     connect(m_pMuteEdit, &QPlainTextEdit::textChanged, this, &CSettingDlg::ShowMuteProblems);
     ShowMuteProblems();
