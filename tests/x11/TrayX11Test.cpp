@@ -116,8 +116,14 @@ protected:
 
     bool Minimise()
     {
+        // The window manager minimises only a window it manages, which it marks so.
+        const QString window = QString::number(m_pDlg->winId());
+        if (!WaitUntil(
+                [&] { return RunTool("xprop", { "-id", window, "WM_STATE" }).contains("Normal"); },
+                5000))
+            return false;
         bool ok = false;
-        RunTool("xdotool", { "windowminimize", QString::number(m_pDlg->winId()) }, &ok);
+        RunTool("xdotool", { "windowminimize", window }, &ok);
         return ok && WaitUntil([&] { return !m_pDlg->isVisible(); }, 5000);
     }
 
