@@ -579,5 +579,45 @@ If the browser runs on another machine, press &quot;Enter code&quot;.</translati
         <source>%1、最後の成功 %2</source>
         <translation>%1; last success %2</translation>
     </message>
+    <message>
+        <source>帯を止める(&amp;P)</source>
+        <translation>&amp;Pause band</translation>
+    </message>
+    <message>
+        <source>帯を隠す(&amp;H)</source>
+        <translation>&amp;Hide band</translation>
+    </message>
+    <message>
+        <source>帯は止まっています</source>
+        <translation>Band paused</translation>
+    </message>
+    <message>
+        <source>帯は隠れています</source>
+        <translation>Band hidden</translation>
+    </message>
+    <message>
+        <source>止めるキー(&amp;K) :  </source>
+        <translation>Pause &amp;key:</translation>
+    </message>
+    <message>
+        <source>隠すキー(&amp;Y) :  </source>
+        <translation>Hide ke&amp;y:</translation>
+    </message>
+    <message>
+        <source>どこからでも効くキーは X11 のデスクトップでだけ使えます。</source>
+        <translation>Keys that work from anywhere are available on an X11 desktop only.</translation>
+    </message>
+    <message>
+        <source>キー %1 はほかのプログラムが使っているため使えません。設定で別のキーを選んでください。</source>
+        <translation>The key %1 is held by another program, so Corvane cannot use it. Choose another key in the settings.</translation>
+    </message>
+    <message>
+        <source>ログインしたら起動する(&amp;W)</source>
+        <translation>Start &amp;with the desktop</translation>
+    </message>
+    <message>
+        <source>自動起動のファイル %1 を変更できませんでした。</source>
+        <translation>The autostart file %1 could not be changed.</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "app/AppIcon.h"
 #include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
+#include "platform/GlobalKeys.h"
 #include "platform/Texts.h"
 #include "service/Icons.h"
 #include "settings/AppConfigStore.h"
@@ -12,6 +13,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
+#include <QStringList>
 
 #include <utility>
 
@@ -21,6 +24,9 @@ namespace {
 const int AccountRefusedEvent = QEvent::registerEventType();
 // What the poller posts when a server renewed the account's session.
 const int AccountRenewedEvent = QEvent::registerEventType();
+
+// The ids the global keys are grabbed under.
+enum GlobalKeyId { PauseKeyId, HideKeyId };
 
 // Queued system lines may outlive the controller that queued them (tests make several in one
 // process), so their picture lives as long as the process.
@@ -57,6 +63,11 @@ CController::CController(CSettings &settings, CStatusPopThread::MakeService make
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
     connect(&m_WakeListener, &CWakeListener::Woken, this,
             [this] { m_StatusPopThread.PollNow(); });
+    if (CGlobalKeys::IsSupported(QGuiApplication::platformName())) {
+        m_pGlobalKeys = std::make_unique<CGlobalKeys>();
+        connect(m_pGlobalKeys.get(), &CGlobalKeys::Pressed, this, &CController::OnGlobalKey);
+        GrabBandKeys();
+    }
 }
 
 CController::~CController()
@@ -76,6 +87,8 @@ void CController::AttachBandWindow(CBandWindow *window)
     if (!window->Create())
         return;
     window->SetVertPos(m_settings.GetVertPos());
+    if (m_bBandHidden)
+        window->SetHidden(true);
     m_Band.Start();
 }
 
@@ -105,6 +118,57 @@ void CController::Stop()
     StoreRenewedAccounts();
     m_Band.m_bStarted = false;
     emit PollingChanged(false);
+}
+
+void CController::SetBandPaused(bool paused)
+{
+    if (paused == m_bBandPaused)
+        return;
+    m_bBandPaused = paused;
+    m_Band.SetHeld(m_bBandPaused || m_bBandHidden);
+    emit BandStateChanged();
+}
+
+void CController::SetBandHidden(bool hidden)
+{
+    if (hidden == m_bBandHidden)
+        return;
+    m_bBandHidden = hidden;
+    // Held before the window goes, so no frame is drawn for a hidden window.
+    m_Band.SetHeld(m_bBandPaused || m_bBandHidden);
+    if (m_pBandWindow != nullptr && CanShowBandOn(QGuiApplication::platformName()))
+        m_pBandWindow->SetHidden(hidden);
+    emit BandStateChanged();
+}
+
+void CController::GrabBandKeys()
+{
+    const CSettings::CBandKeys keys = m_settings.GetBandKeys();
+    for (const auto &[id, text] :
+        { std::pair { PauseKeyId, keys.m_strPause }, std::pair { HideKeyId, keys.m_strHide } }) {
+        const QKeySequence sequence(text, QKeySequence::PortableText);
+        if (m_pGlobalKeys->Set(id, sequence) == CGlobalKeys::Grab::Taken)
+            AddSystemTweet(
+                LoadText(TextId::GlobalKeyTaken).arg(sequence.toString(QKeySequence::NativeText)));
+    }
+}
+
+void CController::OnGlobalKey(int id)
+{
+    if (id == PauseKeyId)
+        SetBandPaused(!m_bBandPaused);
+    else if (id == HideKeyId)
+        SetBandHidden(!m_bBandHidden);
+}
+
+QString CController::DescribeBand(bool paused, bool hidden)
+{
+    QStringList lines;
+    if (paused)
+        lines << LoadText(TextId::BandPausedTip);
+    if (hidden)
+        lines << LoadText(TextId::BandHiddenTip);
+    return lines.join(u'\n');
 }
 
 bool CController::event(QEvent *event)
@@ -150,6 +214,8 @@ void CController::ApplySettings(CSettings::Changes changes)
     }
     if (changes.testFlag(Change::Speed))
         m_Band.SetSpeed(m_settings.GetSpeed());
+    if (changes.testFlag(Change::BandKeys) && m_pGlobalKeys != nullptr)
+        GrabBandKeys();
     if (changes.testFlag(Change::Timelines)) {
         // Each timeline starts over with its latest statuses.
         if (m_bPolling) {

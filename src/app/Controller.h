@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CGlobalKeys;
 class CIcons;
 
 // The program's workers and what drives them: the poller, the band's render thread and the icon
@@ -32,6 +33,8 @@ public:
         virtual bool Create() = 0;
         // The band's font is now font: the window takes the band's new height.
         virtual void SetBandFont(const CBandFont &font) = 0;
+        // Takes the band off the screen, or puts it back as it was.
+        virtual void SetHidden(bool hidden) = 0;
     };
 
     // The settings hold an account's token.
@@ -71,12 +74,22 @@ public:
     // The icons hold images: they go before the imaging side does.
     void ClearIcons();
 
+    // A paused band keeps its lines where they are; a hidden one is off the screen and draws
+    // nothing. Either way new lines wait in the queue.
+    bool IsBandPaused() const { return m_bBandPaused; }
+    bool IsBandHidden() const { return m_bBandHidden; }
+    void SetBandPaused(bool paused);
+    void SetBandHidden(bool hidden);
+    // What the tray's tooltip says of the band: empty while it runs and shows.
+    static QString DescribeBand(bool paused, bool hidden);
+
     CStatusPopThread &GetStatusPopThread() { return m_StatusPopThread; }
     CBandThread &GetBand() { return m_Band; }
     CWakeListener &GetWakeListener() { return m_WakeListener; }
 
 signals:
     void PollingChanged(bool polling);
+    void BandStateChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -91,6 +104,9 @@ private:
     // What a save or reload of the settings changed reaches the band's window, the band and the
     // poller.
     void ApplySettings(CSettings::Changes changes);
+    // Grabs the keys the settings name; a key another program holds is said on the band.
+    void GrabBandKeys();
+    void OnGlobalKey(int id);
 
     CSettings &m_settings;
     // Shared with the poller's runs, which may outlive this.
@@ -103,4 +119,8 @@ private:
     bool m_bPolling = false;
     // A resume from sleep or the network's return polls at once.
     CWakeListener m_WakeListener;
+    bool m_bBandPaused = false;
+    bool m_bBandHidden = false;
+    // Null where keys cannot be grabbed (not on X11).
+    std::unique_ptr<CGlobalKeys> m_pGlobalKeys;
 };

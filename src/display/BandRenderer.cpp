@@ -85,6 +85,10 @@ void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &
     m_NextSprite.Start();
     while (!stop) {
         const Clock::time_point t0 = Clock::now();
+        if (m_bHeld) {
+            std::this_thread::sleep_until(NextFrameStart(t0, t0, true));
+            continue;
+        }
         const bool presented = RunFrame(started, presenter);
         const bool idle = !presented && m_Sprites.IsEmpty() && !m_NextSprite.IsBuilding();
         std::this_thread::sleep_until(NextFrameStart(t0, Clock::now(), idle));

@@ -72,6 +72,11 @@ public:
     // frame on.
     void SetSpeed(int percent) { m_nSpeedPercent = percent; }
     int GetSpeed() const { return m_nSpeedPercent; }
+    // From any thread, also while Run runs: while held the loop runs no frame, so the lines stay
+    // where they are and the waiting ones wait; it only looks at the IdleFrameMs pace whether
+    // it may go on.
+    void SetHeld(bool held) { m_bHeld = held; }
+    bool IsHeld() const { return m_bHeld; }
     // How much faster than the chosen speed the band runs while waiting lines pile up: once
     // more lines wait than the band shows (at least one), the speed rises with each further
     // line, to twice the chosen speed when twice as many wait.
@@ -120,6 +125,7 @@ private:
     CKeywordColors m_KeywordColors;
     bool m_bColorsPending = false;
     std::atomic<int> m_nSpeedPercent { 100 };
+    std::atomic<bool> m_bHeld { false };
     double m_dStepCarry = 0;
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;

@@ -34,6 +34,9 @@ public:
     // From any thread: the band's speed in percent, from the next frame on.
     void SetSpeed(int percent) { m_Renderer.SetSpeed(percent); }
 
+    // From any thread: a held band moves nothing, takes nothing and draws nothing until let go.
+    void SetHeld(bool held) { m_Renderer.SetHeld(held); }
+
     const CBandRenderer &GetRenderer() const { return m_Renderer; }
     // Fonts, measures and colours of the sprites; set up before Start.
     CSpriteBuilder &GetSpriteBuilder() { return m_Renderer.GetSpriteBuilder(); }

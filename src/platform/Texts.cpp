@@ -241,6 +241,20 @@ constexpr CText Table[] = {
       QT_TRANSLATE_NOOP("Corvane", "取得できません: トークンが拒否されました") },
     { TextId::PollFailureDetail, QT_TRANSLATE_NOOP("Corvane", "%1 (%2)") },
     { TextId::PollLastSuccess, QT_TRANSLATE_NOOP("Corvane", "%1、最後の成功 %2") },
+    { TextId::PauseBandButton, QT_TRANSLATE_NOOP("Corvane", "帯を止める(&P)") },
+    { TextId::HideBandButton, QT_TRANSLATE_NOOP("Corvane", "帯を隠す(&H)") },
+    { TextId::BandPausedTip, QT_TRANSLATE_NOOP("Corvane", "帯は止まっています") },
+    { TextId::BandHiddenTip, QT_TRANSLATE_NOOP("Corvane", "帯は隠れています") },
+    { TextId::PauseKeyLabel, QT_TRANSLATE_NOOP("Corvane", "止めるキー(&K) :  ") },
+    { TextId::HideKeyLabel, QT_TRANSLATE_NOOP("Corvane", "隠すキー(&Y) :  ") },
+    { TextId::GlobalKeysUnavailable,
+      QT_TRANSLATE_NOOP("Corvane", "どこからでも効くキーは X11 のデスクトップでだけ使えます。") },
+    { TextId::GlobalKeyTaken,
+      QT_TRANSLATE_NOOP("Corvane", "キー %1 はほかのプログラムが使っているため使えません。"
+                                   "設定で別のキーを選んでください。") },
+    { TextId::AutostartCheck, QT_TRANSLATE_NOOP("Corvane", "ログインしたら起動する(&W)") },
+    { TextId::AutostartNotWritten,
+      QT_TRANSLATE_NOOP("Corvane", "自動起動のファイル %1 を変更できませんでした。") },
 };
 
 constexpr bool TableInOrder()

@@ -162,6 +162,17 @@ enum class TextId
     PollFailedToken,
     PollFailureDetail,
     PollLastSuccess,
+    // Pausing and hiding the band, its global keys, and starting with the desktop
+    PauseBandButton,
+    HideBandButton,
+    BandPausedTip,
+    BandHiddenTip,
+    PauseKeyLabel,
+    HideKeyLabel,
+    GlobalKeysUnavailable,
+    GlobalKeyTaken,
+    AutostartCheck,
+    AutostartNotWritten,
     // Not a text: the number of texts, for checks over the whole table.
     Count
 };

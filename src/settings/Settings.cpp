@@ -209,6 +209,10 @@ CSettings::SaveResult CSettings::Exchange(bool save)
     exchangeInt(QStringLiteral("Speed"), m_values.m_nSpeed);
     m_iniFile.ExchangeString(
         save, OptionSection, QStringLiteral("MuteRules"), m_values.m_strMuteRules, true);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("PauseKey"), m_values.m_bandKeys.m_strPause, false);
+    m_iniFile.ExchangeString(
+        save, OptionSection, QStringLiteral("HideKey"), m_values.m_bandKeys.m_strHide, false);
 
     if (!save) {
         // Hand edits out of range read as the nearest value offered.
@@ -238,6 +242,7 @@ CSettings::Changes CSettings::Compare(const CValues &a, const CValues &b)
     changes.setFlag(Change::BandFont, a.m_bandFont != b.m_bandFont);
     changes.setFlag(Change::Speed, a.m_nSpeed != b.m_nSpeed);
     changes.setFlag(Change::MuteRules, a.m_strMuteRules != b.m_strMuteRules);
+    changes.setFlag(Change::BandKeys, a.m_bandKeys != b.m_bandKeys);
     return changes;
 }
 
@@ -391,4 +396,16 @@ CMuteRules CSettings::GetMuteRules() const
 {
     std::lock_guard guard(m_lock);
     return m_muteRules;
+}
+
+CSettings::CBandKeys CSettings::GetBandKeys() const
+{
+    std::lock_guard guard(m_lock);
+    return m_values.m_bandKeys;
+}
+
+void CSettings::SetBandKeys(const CBandKeys &keys)
+{
+    std::lock_guard guard(m_lock);
+    m_values.m_bandKeys = keys;
 }

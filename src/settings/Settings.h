@@ -36,6 +36,8 @@ public:
         BandFont = 0x20,
         Speed = 0x40,
         MuteRules = 0x80,
+        // The global keys that pause and hide the band.
+        BandKeys = 0x100,
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
@@ -47,6 +49,15 @@ public:
         bool m_bMention = false;
         QStringList m_listIds;
         bool operator==(const CTimelines &) const = default;
+    };
+
+    // The global keys that pause and hide the band, each in QKeySequence's portable text;
+    // empty for none.
+    struct CBandKeys
+    {
+        QString m_strPause;
+        QString m_strHide;
+        bool operator==(const CBandKeys &) const = default;
     };
 
     // What a save stored.
@@ -123,6 +134,8 @@ public:
     QString GetMuteRulesText() const;
     void SetMuteRulesText(const QString &lines);
     CMuteRules GetMuteRules() const;
+    CBandKeys GetBandKeys() const;
+    void SetBandKeys(const CBandKeys &keys);
 
     // The file holds a sealed token or secret that the last load could not open (sealed on
     // another machine or under a lost key); cleared by the next save that reaches the file.
@@ -165,6 +178,7 @@ private:
         CBandFont m_bandFont;
         int m_nSpeed = 100;
         QString m_strMuteRules;
+        CBandKeys m_bandKeys;
     };
     // The values of a that differ in b.
     static Changes Compare(const CValues &a, const CValues &b);

@@ -20,6 +20,7 @@
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -79,6 +80,10 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     m_pScreenNameEdit->setReadOnly(true);
     // In the free space under the name it forgets.
     m_pForgetButton = addButton(LoadText(TextId::ForgetButton), IDC_FORGET, 18, 74, 90, 14);
+    m_pPauseButton = addButton(LoadText(TextId::PauseBandButton), IDC_PAUSE_BAND, 7, 101, 60, 14);
+    m_pHideButton = addButton(LoadText(TextId::HideBandButton), IDC_HIDE_BAND, 70, 101, 60, 14);
+    m_pPauseButton->setCheckable(true);
+    m_pHideButton->setCheckable(true);
     m_pRecentButton =
         addButton(LoadText(TextId::RecentPostsButton), IDC_RECENT, 192, 101, 50, 14);
     // The button's room takes a short word only; the window's own name says what it opens.
@@ -96,6 +101,9 @@ CLoginDlg::CLoginDlg(CController &controller, QWidget *owner)
     connect(m_pForgetButton, &QPushButton::clicked, this, &CLoginDlg::OnForget);
     connect(m_pRecentButton, &QPushButton::clicked, this, &CLoginDlg::OnRecent);
     connect(&m_controller, &CController::PollingChanged, this, &CLoginDlg::UpdateButtons);
+    connect(m_pPauseButton, &QPushButton::clicked, &m_controller, &CController::SetBandPaused);
+    connect(m_pHideButton, &QPushButton::clicked, &m_controller, &CController::SetBandHidden);
+    connect(&m_controller, &CController::BandStateChanged, this, &CLoginDlg::ShowBandState);
 
     OnInitDialog();
 }
@@ -116,6 +124,14 @@ void CLoginDlg::OnInitDialog()
     setWindowIcon(icon);
 
     m_pTrayMenu = std::make_unique<QMenu>();
+    m_pPauseAction = m_pTrayMenu->addAction(LoadText(TextId::PauseBandButton));
+    m_pPauseAction->setObjectName(CDialogLayout::ObjectName(ID_TRAY_PAUSE_BAND));
+    m_pHideAction = m_pTrayMenu->addAction(LoadText(TextId::HideBandButton));
+    m_pHideAction->setObjectName(CDialogLayout::ObjectName(ID_TRAY_HIDE_BAND));
+    for (QAction *action : { m_pPauseAction, m_pHideAction })
+        action->setCheckable(true);
+    connect(m_pPauseAction, &QAction::triggered, &m_controller, &CController::SetBandPaused);
+    connect(m_pHideAction, &QAction::triggered, &m_controller, &CController::SetBandHidden);
     QAction *recent = m_pTrayMenu->addAction(LoadText(TextId::RecentPosts));
     recent->setObjectName(CDialogLayout::ObjectName(ID_TRAY_RECENT));
     connect(recent, &QAction::triggered, this, &CLoginDlg::OnRecent);
@@ -144,6 +160,7 @@ void CLoginDlg::OnInitDialog()
     }
     ShowAccount();
     UpdateButtons();
+    ShowBandState();
 
     m_controller.AddStartedTweet(GetAppName(), version.GetFileVersion());
 
@@ -171,8 +188,14 @@ void CLoginDlg::UpdateBacklog()
     if (m_pPollHealthLabel->text() != health)
         m_pPollHealthLabel->setText(health);
     if (m_pNotifyIcon != nullptr) {
-        const QString name = health.isEmpty() ? GetAppName() : GetAppName() + u'\n' + health;
-        const QString tip = backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, name);
+        QString name = GetAppName();
+        if (!health.isEmpty())
+            name += u'\n' + health;
+        QString tip = backlog(TextId::BacklogToolTip, TextId::BacklogDroppedToolTip, name);
+        if (const QString band
+            = CController::DescribeBand(m_controller.IsBandPaused(), m_controller.IsBandHidden());
+            !band.isEmpty())
+            tip += u'\n' + band;
         // Setting it reaches the tray over the session bus, so only when it changes.
         if (m_pNotifyIcon->toolTip() != tip.left(127))
             m_pNotifyIcon->setToolTip(tip.left(127));
@@ -196,6 +219,19 @@ void CLoginDlg::UpdateButtons()
     m_pSettingButton->setEnabled(states.m_bSetting);
     m_pServerButton->setEnabled(states.m_bServer);
     m_pForgetButton->setEnabled(states.m_bForget);
+}
+
+void CLoginDlg::ShowBandState()
+{
+    const bool paused = m_controller.IsBandPaused();
+    const bool hidden = m_controller.IsBandHidden();
+    m_pPauseButton->setChecked(paused);
+    m_pHideButton->setChecked(hidden);
+    if (m_pPauseAction != nullptr) {
+        m_pPauseAction->setChecked(paused);
+        m_pHideAction->setChecked(hidden);
+    }
+    UpdateBacklog();
 }
 
 void CLoginDlg::ShowAccount()

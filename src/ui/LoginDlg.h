@@ -14,6 +14,7 @@
 class CController;
 class CRecentDlg;
 class QLabel;
+class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -68,6 +69,8 @@ public:
     // The recent posts' window, made at its first opening.
     void OnRecent();
     void OnExit();
+    // The buttons and the tray's items show whether the band is paused or hidden.
+    void ShowBandState();
     void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
 
     CMessageDlg &GetMessageDlg() { return m_MessageDlg; }
@@ -106,6 +109,10 @@ private:
     QPushButton *m_pAuthorizeButton = nullptr;
     QPushButton *m_pServerButton = nullptr;
     QPushButton *m_pForgetButton = nullptr;
+    QPushButton *m_pPauseButton = nullptr;
+    QPushButton *m_pHideButton = nullptr;
+    QAction *m_pPauseAction = nullptr;
+    QAction *m_pHideAction = nullptr;
     QLineEdit *m_pScreenNameEdit = nullptr;
     QPushButton *m_pRecentButton = nullptr;
     // Owned by this window, as its child.

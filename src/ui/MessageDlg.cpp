@@ -52,10 +52,20 @@ bool CMessageDlg::Create()
     m_bCreated = true;
     if (!Place())
         return false;
-    show();
-    if (m_RaiseTimer.interval() > 0)
-        m_RaiseTimer.start();
+    SetHidden(m_bHidden);
     return true;
+}
+
+void CMessageDlg::SetHidden(bool hidden)
+{
+    m_bHidden = hidden;
+    if (!m_bCreated)
+        return;
+    setVisible(!hidden);
+    if (hidden)
+        m_RaiseTimer.stop();
+    else if (m_RaiseTimer.interval() > 0)
+        m_RaiseTimer.start();
 }
 
 void CMessageDlg::SetScreenName(const QString &name)

@@ -39,6 +39,8 @@ public:
     void SetScreenName(const QString &name) override;
     // The band takes the font and the window its new height.
     void SetBandFont(const CBandFont &font) override;
+    // Hidden, the window keeps the latest frame and shows it again when it comes back.
+    void SetHidden(bool hidden) override;
     // In the window's own (device-independent) pixels.
     int GetBandHeight() const;
 
@@ -61,6 +63,7 @@ private:
 
     CBandThread &m_Band;
     bool m_bCreated = false;
+    bool m_bHidden = false;
     QString m_strScreen;
     QPointer<QScreen> m_pScreen;
     QMetaObject::Connection m_screenConnection;

@@ -2,6 +2,8 @@
 #include "ui/SettingDlg.h"
 
 #include "display/MuteRules.h"
+#include "platform/Autostart.h"
+#include "platform/GlobalKeys.h"
 #include "platform/Texts.h"
 #include "settings/Settings.h"
 #include "ui/DialogLayout.h"
@@ -10,12 +12,15 @@
 #include "ui/resource.h"
 #include "ui/UpDownCtrl.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -128,6 +133,30 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
         m_pSpeedCombo->addItem(QStringLiteral("%1×").arg(percent / 100.0), percent);
     speedLabel->setToolTip(LoadText(TextId::SpeedTip));
     m_pSpeedCombo->setToolTip(LoadText(TextId::SpeedTip));
+    const bool keysSupported = CGlobalKeys::IsSupported(QGuiApplication::platformName());
+    const auto addKeyEdit = [&](TextId text, int id, int y) {
+        auto *label = addLabel(text, 412, y, 60, Qt::AlignLeft);
+        auto *edit = layout.Add(new QKeySequenceEdit, id, 474, y, 70, 14);
+        edit->setClearButtonEnabled(true);
+        label->setBuddy(edit);
+        if (!keysSupported) {
+            for (QWidget *control :
+                { static_cast<QWidget *>(label), static_cast<QWidget *>(edit) }) {
+                control->setEnabled(false);
+                control->setToolTip(LoadText(TextId::GlobalKeysUnavailable));
+            }
+        }
+        // One combination is a key; a second one pressed would make a chord X cannot grab.
+        connect(edit, &QKeySequenceEdit::editingFinished, edit, [edit] {
+            if (edit->keySequence().count() > 1)
+                edit->setKeySequence(QKeySequence(edit->keySequence()[0]));
+        });
+        return edit;
+    };
+    m_pPauseKeyEdit = addKeyEdit(TextId::PauseKeyLabel, IDC_PAUSE_KEY, 210);
+    m_pHideKeyEdit = addKeyEdit(TextId::HideKeyLabel, IDC_HIDE_KEY, 228);
+    m_pAutostartCheck = layout.Add(
+        new QCheckBox(LoadText(TextId::AutostartCheck)), IDC_AUTOSTART, 412, 246, 132, 14);
     layout.FinishTabOrder();
     connect(m_pMuteEdit, &QPlainTextEdit::textChanged, this, &CSettingDlg::ShowMuteProblems);
     ShowMuteProblems();
@@ -145,6 +174,8 @@ CSettingDlg::CSettingDlg(QWidget *parent) : QDialog(parent)
     m_bandFont = settings.GetBandFont();
     m_nSpeed = settings.GetSpeed();
     m_strMuteRules = settings.GetMuteRulesText();
+    m_bandKeys = settings.GetBandKeys();
+    m_bAutostart = CAutostart::IsEnabled();
 }
 
 void CSettingDlg::showEvent(QShowEvent *event)
@@ -207,6 +238,11 @@ bool CSettingDlg::UpdateData(bool save)
         m_pSpeedCombo->setCurrentIndex(m_pSpeedCombo->findData(m_nSpeed));
         m_pMuteEdit->setPlainText(m_strMuteRules);
         ShowMuteProblems();
+        m_pPauseKeyEdit->setKeySequence(
+            QKeySequence(m_bandKeys.m_strPause, QKeySequence::PortableText));
+        m_pHideKeyEdit->setKeySequence(
+            QKeySequence(m_bandKeys.m_strHide, QKeySequence::PortableText));
+        m_pAutostartCheck->setChecked(m_bAutostart);
         return true;
     }
 
@@ -227,6 +263,9 @@ bool CSettingDlg::UpdateData(bool save)
     m_bandFont.m_nOutline = outline;
     m_nSpeed = m_pSpeedCombo->currentData().toInt();
     m_strMuteRules = m_pMuteEdit->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    m_bandKeys.m_strPause = m_pPauseKeyEdit->keySequence().toString(QKeySequence::PortableText);
+    m_bandKeys.m_strHide = m_pHideKeyEdit->keySequence().toString(QKeySequence::PortableText);
+    m_bAutostart = m_pAutostartCheck->isChecked();
     return true;
 }
 
@@ -259,6 +298,15 @@ void CSettingDlg::ShowMuteProblems()
     // Back to the dialog's font, then as small as the new text needs.
     m_pMuteHelp->setFont(QFont());
     CDialogLayout::FitText(m_pMuteHelp);
+}
+
+bool CSettingDlg::ApplyAutostart()
+{
+    // An entry the user wrote or edited stays as it is while the box is left checked.
+    if (m_bAutostart == CAutostart::IsEnabled())
+        return true;
+    return m_bAutostart ? CAutostart::Enable(QCoreApplication::applicationFilePath())
+                        : CAutostart::Disable();
 }
 
 void CSettingDlg::FillScreens()
@@ -317,6 +365,7 @@ void CSettingDlg::OnOK()
         settings.SetBandFont(m_bandFont);
         settings.SetSpeed(m_nSpeed);
         settings.SetMuteRulesText(m_strMuteRules);
+        settings.SetBandKeys(m_bandKeys);
     }
     // Announces the change to whoever follows these values.
     saved = settings.Serialize(true);
@@ -324,6 +373,8 @@ void CSettingDlg::OnOK()
     // sealed is gone at the next start, which the user must know.
     if (saved == CSettings::SaveResult::TokenNotSealed)
         ShowMessageBox(this, LoadText(TextId::TokenNotStored));
+    if (!ApplyAutostart())
+        ShowMessageBox(this, LoadText(TextId::AutostartNotWritten).arg(CAutostart::EntryPath()));
     QDialog::accept();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/BandFont.h"
+#include "settings/Settings.h"
 
 #include <QDialog>
 #include <QList>
@@ -10,8 +11,10 @@
 #include <QStringList>
 
 class CUpDownCtrl;
+class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -54,6 +57,9 @@ public:
     // In percent of the band's own speed.
     int m_nSpeed = 100;
     QString m_strMuteRules;
+    CSettings::CBandKeys m_bandKeys;
+    // Whether the desktop starts the program: the autostart entry is there.
+    bool m_bAutostart = false;
     // The saved list ids while the account's lists could not be fetched; they stay chosen.
     QStringList m_hiddenListIds;
 
@@ -72,6 +78,8 @@ private:
     bool ReadInteger(QLineEdit *edit, int lower, int upper, int &value);
     // The rules' help, or the lines that make no rule and why.
     void ShowMuteProblems();
+    // Writes or removes the autostart entry as the box says; false when that failed.
+    bool ApplyAutostart();
 
     QLineEdit *m_pVertPosEdit = nullptr;
     QComboBox *m_pScreenCombo = nullptr;
@@ -86,6 +94,9 @@ private:
     QComboBox *m_pSpeedCombo = nullptr;
     QPlainTextEdit *m_pMuteEdit = nullptr;
     QLabel *m_pMuteHelp = nullptr;
+    QKeySequenceEdit *m_pPauseKeyEdit = nullptr;
+    QKeySequenceEdit *m_pHideKeyEdit = nullptr;
+    QCheckBox *m_pAutostartCheck = nullptr;
     bool m_bInitialized = false;
 };
 

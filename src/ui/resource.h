@@ -15,6 +15,8 @@ inline constexpr int IDD_RECENT_DIALOG = 140;
 inline constexpr int ID_TRAY_SHOW = 32773;
 inline constexpr int ID_TRAY_EXIT = 32774;
 inline constexpr int ID_TRAY_RECENT = 32785;
+inline constexpr int ID_TRAY_PAUSE_BAND = 32780;
+inline constexpr int ID_TRAY_HIDE_BAND = 32781;
 
 // Buttons every dialog shares
 inline constexpr int IDOK = 1;
@@ -32,6 +34,8 @@ inline constexpr int IDC_SERVER = 1008;
 inline constexpr int IDC_FORGET = 1009;
 inline constexpr int IDC_RECENT = 1020;
 inline constexpr int IDC_POLL_HEALTH = 1025;
+inline constexpr int IDC_PAUSE_BAND = 1010;
+inline constexpr int IDC_HIDE_BAND = 1011;
 
 // PIN dialog
 inline constexpr int IDC_PASTE = 1000;
@@ -55,6 +59,9 @@ inline constexpr int IDC_OUTLINE_SPIN = 1020;
 inline constexpr int IDC_SPEED = 1021;
 inline constexpr int IDC_MUTE_RULES = 1022;
 inline constexpr int IDC_MUTE_HELP = 1023;
+inline constexpr int IDC_PAUSE_KEY = 1030;
+inline constexpr int IDC_HIDE_KEY = 1031;
+inline constexpr int IDC_AUTOSTART = 1032;
 
 // Server settings dialog (135)
 inline constexpr int IDC_API_BASE = 1000;

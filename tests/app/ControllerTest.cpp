@@ -41,6 +41,7 @@ public:
         m_calls << QStringLiteral("font %1 %2 %3").arg(font.m_strFamily).arg(font.m_nSize).arg(
             font.m_nOutline);
     }
+    void SetHidden(bool hidden) override { m_calls << QStringLiteral("hidden %1").arg(hidden); }
 
     QStringList m_calls;
 };
@@ -340,3 +341,74 @@ TEST_F(ControllerTest, ARenewedPairIsStoredOnlyWhileTheAccountIsTheOneRenewed)
 }
 
 } // namespace
+
+// Pausing and hiding are the controller's: the band's loop stops drawing while either holds, the
+// window hears only of hiding, and each change is announced once.
+TEST_F(ControllerTest, PauseAndHideHoldTheBandAndOnlyHidingReachesTheWindow)
+{
+    CBandWindowRecorder window;
+    m_controller.AttachBandWindow(&window);
+    m_controller.GetBand().Stop();
+    int announced = 0;
+    QObject::connect(&m_controller, &CController::BandStateChanged, [&] { ++announced; });
+    const struct
+    {
+        const char *name;
+        std::function<void(CController &)> change;
+        bool paused;
+        bool hidden;
+        QStringList windowCalls;
+        int announcements;
+    } steps[] = {
+        { "pause", [](CController &c) { c.SetBandPaused(true); }, true, false, {}, 1 },
+        { "pause again", [](CController &c) { c.SetBandPaused(true); }, true, false, {}, 0 },
+        { "hide while paused", [](CController &c) { c.SetBandHidden(true); }, true, true,
+          { "hidden 1" }, 1 },
+        { "go on while hidden", [](CController &c) { c.SetBandPaused(false); }, false, true, {},
+          1 },
+        { "show", [](CController &c) { c.SetBandHidden(false); }, false, false, { "hidden 0" },
+          1 },
+        { "show again", [](CController &c) { c.SetBandHidden(false); }, false, false, {}, 0 },
+        { "hide alone", [](CController &c) { c.SetBandHidden(true); }, false, true,
+          { "hidden 1" }, 1 },
+        { "show alone", [](CController &c) { c.SetBandHidden(false); }, false, false,
+          { "hidden 0" }, 1 },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        window.m_calls.clear();
+        announced = 0;
+        step.change(m_controller);
+        EXPECT_EQ(m_controller.IsBandPaused(), step.paused);
+        EXPECT_EQ(m_controller.IsBandHidden(), step.hidden);
+        EXPECT_EQ(m_controller.GetBand().GetRenderer().IsHeld(), step.paused || step.hidden);
+        EXPECT_EQ(window.m_calls, step.windowCalls);
+        EXPECT_EQ(announced, step.announcements);
+    }
+    // A window attached while the band is hidden stays hidden.
+    m_controller.DetachBandWindow(&window);
+    m_controller.SetBandHidden(true);
+    CBandWindowRecorder later;
+    m_controller.AttachBandWindow(&later);
+    EXPECT_TRUE(later.m_calls.contains(QStringLiteral("hidden 1")));
+    m_controller.GetBand().Stop();
+    m_controller.DetachBandWindow(&later);
+}
+
+TEST_F(ControllerTest, TheTooltipSaysWhetherTheBandIsPausedOrHidden)
+{
+    const struct
+    {
+        bool paused;
+        bool hidden;
+        QString text;
+    } cases[] = {
+        { false, false, QString() },
+        { true, false, QStringLiteral("帯は止まっています") },
+        { false, true, QStringLiteral("帯は隠れています") },
+        { true, true, QStringLiteral("帯は止まっています\n帯は隠れています") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CController::DescribeBand(c.paused, c.hidden), c.text)
+            << c.paused << " " << c.hidden;
+}

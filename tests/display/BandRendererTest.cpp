@@ -601,6 +601,25 @@ TEST_F(BandLoopTest, LoopRunsFramesUntilStopped)
     EXPECT_EQ(presenter.m_nCount, count);
 }
 
+// Held (paused or hidden), the loop runs no frame: nothing moves, nothing is taken from the
+// queue and nothing is drawn, until it is let go.
+TEST_F(BandLoopTest, HeldLoopRunsNoFrameAndTakesNoLine)
+{
+    CTweets::GetInstance().Push(MakeTweet("jun", "waits"));
+    renderer.SetHeld(true);
+    StartLoop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    StopLoop();
+    EXPECT_EQ(presenter.m_nCount, 0);
+    EXPECT_TRUE(renderer.GetSprites().IsEmpty());
+    EXPECT_EQ(CTweets::GetInstance().GetCount(), 1u);
+
+    renderer.SetHeld(false);
+    stop = false;
+    StartLoop();
+    EXPECT_TRUE(WaitUntil([&] { return presenter.m_nCount > 0; }, 5000));
+}
+
 TEST_F(BandLoopTest, SpritesAreBuiltOffTheRenderThread)
 {
     std::mutex lock;

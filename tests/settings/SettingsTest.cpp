@@ -67,6 +67,8 @@ TEST_F(SettingsTest, WithoutAFileEverythingIsDefaultAndNothingIsWritten)
     EXPECT_EQ(settings.GetSpeed(), 100);
     EXPECT_EQ(settings.GetMuteRulesText(), "");
     EXPECT_FALSE(settings.GetMuteRules().IsMuted("anyone", "anything"));
+    // No global key until the user sets one.
+    EXPECT_EQ(settings.GetBandKeys(), CSettings::CBandKeys());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -89,6 +91,7 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
         settings.SetBandFont({ "DejaVu Serif", 36, 5 });
         settings.SetSpeed(150);
         settings.SetMuteRulesText("spoiler\r\n@bob");
+        settings.SetBandKeys({ "Ctrl+Alt+P", "Meta+F12" });
         settings.Serialize(true);
     }
     const QByteArray bytes = FileBytes();
@@ -96,7 +99,7 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_FALSE(bytes.contains(Secret.toUtf8()));
     const QList<QByteArray> lines = bytes.split('\n');
     const QByteArray sealedMark = "=" + CSealer::Mark().toUtf8();
-    ASSERT_EQ(lines.size(), 18) << bytes.toStdString();
+    ASSERT_EQ(lines.size(), 20) << bytes.toStdString();
     EXPECT_EQ(lines[0], "[Account]");
     EXPECT_TRUE(lines[1].startsWith("OAuthToken" + sealedMark)) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("OAuthTokenSecret" + sealedMark)) << lines[2].toStdString();
@@ -105,7 +108,8 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
                                                  "KeywordColors=@alice=#ff0000___LF___news=#0000ff",
                                                  "Screen=HDMI-2", "FontFamily=DejaVu Serif",
                                                  "FontSize=36", "Outline=5", "Speed=150",
-                                                 "MuteRules=spoiler___LF___@bob", "" }));
+                                                 "MuteRules=spoiler___LF___@bob",
+                                                 "PauseKey=Ctrl+Alt+P", "HideKey=Meta+F12", "" }));
 
     CSettings reloaded(path);
     EXPECT_EQ(reloaded.GetOAuthToken(), Token);
@@ -122,6 +126,7 @@ TEST_F(SettingsTest, FreshFileHoldsKeysInOrderWithTheTokenSealed)
     EXPECT_EQ(reloaded.GetMuteRulesText(), "spoiler\r\n@bob");
     EXPECT_TRUE(reloaded.GetMuteRules().IsMuted("bob", "hello"));
     EXPECT_TRUE(reloaded.GetMuteRules().IsMuted("carol", "a spoiler"));
+    EXPECT_EQ(reloaded.GetBandKeys(), (CSettings::CBandKeys { "Ctrl+Alt+P", "Meta+F12" }));
 }
 
 // A file an older version wrote, without the band's font, speed or mute rules, and files
@@ -506,6 +511,9 @@ TEST_F(SettingsTest, SavesAndReloadsAnnounceExactlyWhatChanged)
         { "Speed", [](CSettings &s) { s.SetSpeed(200); }, Change::Speed },
         { "SpeedRoundedToTheSame", [](CSettings &s) { s.SetSpeed(110); }, {} },
         { "MuteRule", [](CSettings &s) { s.SetMuteRulesText("@bob"); }, Change::MuteRules },
+        { "PauseKey", [](CSettings &s) { s.SetBandKeys({ "Ctrl+Alt+P", {} }); },
+            Change::BandKeys },
+        { "HideKey", [](CSettings &s) { s.SetBandKeys({ {}, "Pause" }); }, Change::BandKeys },
         { "TokenAndPosition",
             [](CSettings &s) {
                 s.SetOAuthToken("other-token");

@@ -15,6 +15,7 @@
 #include "ui/ServerDlg.h"
 #include "ui/SettingDlg.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMap>
@@ -58,6 +59,15 @@ QString Overflow(QWidget *control)
         if (needed.width() + margin > room.width() || !room.contains(needed))
             return QStringLiteral("needs %1+%2 of %3 wide")
                 .arg(needed.width()).arg(margin).arg(room.width());
+    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        const QRect room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        const QRect needed = metrics.boundingRect(
+            room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, check->text());
+        if (!room.contains(needed))
+            return QStringLiteral("needs %1 of %2 wide").arg(needed.width()).arg(room.width());
     } else if (auto *box = qobject_cast<QGroupBox *>(control)) {
         QStyleOptionGroupBox option;
         option.initFrom(box);
@@ -81,7 +91,7 @@ QString Overflow(QWidget *control)
 
 QString ShownText(QWidget *control)
 {
-    if (auto *button = qobject_cast<QPushButton *>(control))
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
         return button->text();
     if (auto *box = qobject_cast<QGroupBox *>(control))
         return box->title();

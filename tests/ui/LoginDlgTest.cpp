@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace DialogTest;
 
 namespace {
@@ -271,12 +273,14 @@ TEST_F(LoginDlgTest, TrayMenuShowsAndEnds)
     ASSERT_NE(dlg->GetTrayIcon(), nullptr);
     QMenu *menu = dlg->GetTrayIcon()->contextMenu();
     ASSERT_NE(menu, nullptr);
-    const QList<QAction *> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("最近の投稿"));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("画面の表示(&S)"));
-    EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->text(), QStringLiteral("終了(&X)"));
+    QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 6);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("帯を止める(&P)"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("帯を隠す(&H)"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("最近の投稿"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("画面の表示(&S)"));
+    EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_EQ(actions[5]->text(), QStringLiteral("終了(&X)"));
     EXPECT_EQ(dlg->GetTrayIcon()->toolTip(), QStringLiteral("corvane_unit_tests"));
 
     dlg->hide();
@@ -314,6 +318,53 @@ TEST_F(LoginDlgTest, RecentPostsOpenFromTheButtonAndTheTray)
     item->trigger();
     EXPECT_TRUE(recent->isVisible());
     EXPECT_EQ(dlg->findChildren<QDialog *>(recentName).size(), 1);
+}
+
+// The buttons, the tray's items and the controller (which a global key reaches) agree on the
+// band's state, whichever of them changed it, and the tooltip says it.
+TEST_F(LoginDlgTest, PauseAndHideAgreeEverywhereAndShowInTheTooltip)
+{
+    auto dlg = OpenWindow();
+    ASSERT_NE(dlg->GetTrayIcon(), nullptr);
+    QPushButton *pause = Button(*dlg, IDC_PAUSE_BAND);
+    QPushButton *hide = Button(*dlg, IDC_HIDE_BAND);
+    QAction *pauseItem = dlg->GetTrayIcon()->contextMenu()->findChild<QAction *>(
+        CDialogLayout::ObjectName(ID_TRAY_PAUSE_BAND));
+    QAction *hideItem = dlg->GetTrayIcon()->contextMenu()->findChild<QAction *>(
+        CDialogLayout::ObjectName(ID_TRAY_HIDE_BAND));
+    ASSERT_TRUE(pause && hide && pauseItem && hideItem);
+    const QString appName = CLoginDlg::GetAppName();
+    const QString paused = QStringLiteral("\n帯は止まっています");
+    const QString hidden = QStringLiteral("\n帯は隠れています");
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        bool paused;
+        bool hidden;
+        QString tip;
+    } steps[] = {
+        { "pause button", [&] { pause->click(); }, true, false, appName + paused },
+        { "hide item", [&] { hideItem->trigger(); }, true, true, appName + paused + hidden },
+        { "key goes on", [&] { m_controller.SetBandPaused(false); }, false, true,
+          appName + hidden },
+        { "hide button shows", [&] { hide->click(); }, false, false, appName },
+        { "pause item", [&] { pauseItem->trigger(); }, true, false, appName + paused },
+        { "pause item again", [&] { pauseItem->trigger(); }, false, false, appName },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(m_controller.IsBandPaused(), step.paused);
+        EXPECT_EQ(m_controller.IsBandHidden(), step.hidden);
+        EXPECT_EQ(pause->isChecked(), step.paused);
+        EXPECT_EQ(pauseItem->isChecked(), step.paused);
+        EXPECT_EQ(hide->isChecked(), step.hidden);
+        EXPECT_EQ(hideItem->isChecked(), step.hidden);
+        EXPECT_EQ(dlg->GetMessageDlg().isVisible(), !step.hidden);
+        EXPECT_EQ(dlg->GetTrayIcon()->toolTip(), step.tip);
+    }
+    dlg->reject();
 }
 
 TEST_F(LoginDlgTest, MinimiseWithoutTrayKeepsTheWindowReachable)

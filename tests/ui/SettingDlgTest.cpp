@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "DialogTest.h"
+#include "platform/Autostart.h"
+#include "ScopedConfigHome.h"
 #include "settings/AppConfigStore.h"
 #include "settings/Settings.h"
 #include "ui/resource.h"
 #include "ui/SettingDlg.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QFileInfo>
+#include <QKeySequenceEdit>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -41,6 +46,7 @@ protected:
         settings.SetBandFont(CBandFont());
         settings.SetSpeed(100);
         settings.SetMuteRulesText(QString());
+        settings.SetBandKeys({});
     }
 
     // Shows the dialog and waits until its timeline list is filled.
@@ -64,6 +70,10 @@ protected:
     QComboBox *Speed(CSettingDlg &dlg) { return Control<QComboBox>(&dlg, IDC_SPEED); }
     QPlainTextEdit *Mute(CSettingDlg &dlg) { return Control<QPlainTextEdit>(&dlg, IDC_MUTE_RULES); }
     QLabel *MuteHelp(CSettingDlg &dlg) { return Control<QLabel>(&dlg, IDC_MUTE_HELP); }
+
+    QKeySequenceEdit *PauseKey(CSettingDlg &dlg) { return Control<QKeySequenceEdit>(&dlg, IDC_PAUSE_KEY); }
+    QKeySequenceEdit *HideKey(CSettingDlg &dlg) { return Control<QKeySequenceEdit>(&dlg, IDC_HIDE_KEY); }
+    QCheckBox *Autostart(CSettingDlg &dlg) { return Control<QCheckBox>(&dlg, IDC_AUTOSTART); }
 
     MessageRecorder m_messages;
 };
@@ -357,6 +367,79 @@ TEST_F(SettingDlgTest, NewControlsSitBelowTheScreenAndBesideTheColourRules)
     EXPECT_GT(Mute(dlg)->geometry().left(), Rules(dlg)->geometry().right());
     EXPECT_LE(MuteHelp(dlg)->geometry().right(), dlg.width());
     EXPECT_FALSE(Speed(dlg)->toolTip().isEmpty());
+}
+
+TEST_F(SettingDlgTest, BandKeysAndAutostartAreShownSavedAndShownAgain)
+{
+    const ScopedConfigHome configHome;
+    {
+        CSettingDlg dlg;
+        Open(dlg);
+        EXPECT_TRUE(PauseKey(dlg)->keySequence().isEmpty());
+        EXPECT_TRUE(HideKey(dlg)->keySequence().isEmpty());
+        EXPECT_FALSE(Autostart(dlg)->isChecked());
+        PauseKey(dlg)->setKeySequence(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+        HideKey(dlg)->setKeySequence(QKeySequence(QStringLiteral("Meta+F12")));
+        Autostart(dlg)->setChecked(true);
+        ClickOk(dlg);
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    const CSettings reloaded(CSettings::GetInstance().GetPath());
+    EXPECT_EQ(reloaded.GetBandKeys(), (CSettings::CBandKeys { "Ctrl+Alt+P", "Meta+F12" }));
+    EXPECT_TRUE(QFileInfo::exists(CAutostart::EntryPath()));
+
+    {
+        CSettingDlg again;
+        Open(again);
+        EXPECT_EQ(PauseKey(again)->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+        EXPECT_EQ(HideKey(again)->keySequence(), QKeySequence(QStringLiteral("Meta+F12")));
+        EXPECT_TRUE(Autostart(again)->isChecked());
+        // Cleared, as the edit's clear button does.
+        PauseKey(again)->clear();
+        Autostart(again)->setChecked(false);
+        ClickOk(again);
+        ASSERT_EQ(again.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(CSettings::GetInstance().GetBandKeys(), (CSettings::CBandKeys { {}, "Meta+F12" }));
+    EXPECT_FALSE(QFileInfo::exists(CAutostart::EntryPath()));
+
+    // The box shows the file, whoever made it.
+    ASSERT_TRUE(CAutostart::Enable(QStringLiteral("/usr/bin/corvane")));
+    CSettingDlg third;
+    Open(third);
+    EXPECT_TRUE(Autostart(third)->isChecked());
+}
+
+// Keys can be grabbed only from an X server; elsewhere (here the offscreen platform, as on
+// Wayland) the fields say why they cannot be used.
+TEST_F(SettingDlgTest, BandKeysOutsideX11AreDisabledAndSayWhy)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    for (QKeySequenceEdit *edit : { PauseKey(dlg), HideKey(dlg) }) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_FALSE(edit->isEnabled());
+        EXPECT_FALSE(edit->toolTip().isEmpty());
+    }
+}
+
+// The new controls take free room: none covers another control.
+TEST_F(SettingDlgTest, BandKeysAndAutostartCoverNoOtherControl)
+{
+    CSettingDlg dlg;
+    Open(dlg);
+    for (QWidget *mine :
+         std::initializer_list<QWidget *> { PauseKey(dlg), HideKey(dlg), Autostart(dlg) }) {
+        SCOPED_TRACE(mine->objectName().toStdString());
+        EXPECT_LE(mine->geometry().right(), dlg.width());
+        EXPECT_LE(mine->geometry().bottom(), dlg.height());
+        for (QWidget *other : dlg.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other == mine || other->isHidden())
+                continue;
+            EXPECT_FALSE(mine->geometry().intersects(other->geometry()))
+                << other->metaObject()->className() << " " << other->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(SettingDlgTest, UpDownStepsTheNumberWithinItsRange)

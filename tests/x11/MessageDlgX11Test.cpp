@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "app/Controller.h"
 #include "display/BandThread.h"
 #include "display/SpriteBuilder.h"
 #include "display/Tweets.h"
+#include "ScopedConfigHome.h"
+#include "settings/Settings.h"
 #include "ui/MessageDlg.h"
 
 #include <QCoreApplication>
@@ -14,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 
@@ -677,6 +681,82 @@ TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
     ASSERT_TRUE(xrandr({ "--setmonitor", "*RIGHT", "1366/361x768/203+1366+0", "none" }));
     EXPECT_TRUE(bandAt(1366, 1366)) << "did not follow the primary to RIGHT";
     EXPECT_TRUE(bandThread.IsRunning());
+    CTweets::GetInstance().Clear();
+}
+
+bool IsMappedAndShown(WId window)
+{
+    return RunTool("xwininfo", { "-id", QString::number(window) }).contains("IsViewable");
+}
+
+// Paused, the line stays where it is while the next ones wait; hidden, the screen is as it was
+// without the band; shown again it is where it was, and going on moves the line again.
+TEST(MessageDlgQuietX11Test, PausedBandStandsStillHiddenLeavesTheScreenAndBothGoOn)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect workArea = screen->availableGeometry();
+    CTweets::GetInstance().Clear();
+    CClickTarget backdrop;
+    backdrop.setGeometry(screen->geometry());
+    backdrop.show();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
+    Pump(300);
+    const QImage without = Screenshot(QStringLiteral("band-quiet-without"));
+
+    ScopedConfigHome configHome;
+    QTemporaryDir folder;
+    CSettings settings(folder.filePath(QStringLiteral("Setting.ini")));
+    settings.SetVertPos(0);
+    CController controller(settings);
+    CMessageDlg dlg(controller.GetBand());
+    controller.AttachBandWindow(&dlg);
+    const WId window = dlg.winId();
+    ASSERT_TRUE(WaitUntil([&] { return QueryWindow(window).geometry.top() == workArea.top(); },
+                          5000));
+    const int row = IconBoxRow(workArea.top(), dlg.GetBandHeight());
+    for (int i = 0; i < 5; ++i)
+        CTweets::GetInstance().PushFront(MakeTweet("システム", QString("待つ行 %1").arg(i), true));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const int left = IconBoxLeft(Screenshot(QStringLiteral("band-quiet-moving")), row);
+            return left >= 0 && left <= workArea.right() - 100;
+        },
+        10000))
+        << "no line came on the band";
+
+    controller.SetBandPaused(true);
+    // A frame drawn just before the pause may still reach the screen.
+    Pump(300);
+    const QImage paused = Screenshot(QStringLiteral("band-quiet-paused"));
+    const int pausedLeft = IconBoxLeft(paused, row);
+    ASSERT_GE(pausedLeft, 0);
+    Pump(800);
+    EXPECT_TRUE(Screenshot(QStringLiteral("band-quiet-paused-later")) == paused)
+        << "the paused band moved";
+    EXPECT_GE(CTweets::GetInstance().GetCount(), 3u) << "the waiting lines were taken";
+
+    controller.SetBandHidden(true);
+    ASSERT_TRUE(WaitUntil([&] { return !IsMappedAndShown(window); }, 5000));
+    Pump(300);
+    EXPECT_TRUE(Screenshot(QStringLiteral("band-quiet-hidden")) == without)
+        << "the hidden band left something on the screen";
+
+    controller.SetBandHidden(false);
+    ASSERT_TRUE(WaitUntil([&] { return IsMappedAndShown(window); }, 5000));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Screenshot(QStringLiteral("band-quiet-shown-again")) == paused; }, 5000))
+        << "the band came back elsewhere than it was";
+
+    controller.SetBandPaused(false);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const int left = IconBoxLeft(Screenshot(QStringLiteral("band-quiet-going-on")), row);
+            return left >= 0 && left < pausedLeft - 30;
+        },
+        5000))
+        << "the band did not go on";
+    controller.StopWorkers();
+    controller.DetachBandWindow(&dlg);
     CTweets::GetInstance().Clear();
 }
 
