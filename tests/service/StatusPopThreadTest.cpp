@@ -324,7 +324,8 @@ public:
     {
         std::lock_guard guard(m_lock);
         const int id = ++m_nLastId;
-        m_timelines[timeline].push_back({ QString::number(id), text, false, {}, {}, {}, Point(id) });
+        m_timelines[timeline].push_back(
+            { .m_strId = QString::number(id), .m_strText = text, .m_strPoint = Point(id) });
     }
 
     // Every answer about timeline asks for a pause until waitUntil, or refuses the account.
