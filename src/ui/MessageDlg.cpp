@@ -242,6 +242,9 @@ void CMessageDlg::FollowCompositing(bool compositing)
         if (!compositing)
             shape = CShapeMask::Rectangles(m_LatestFrame, 0, m_LatestFrame.width());
     }
+    // Create shapes the window before it first shows it.
+    if (!m_bCreated)
+        return;
     if (compositing)
         CWindowShape::Clear(winId());
     else
