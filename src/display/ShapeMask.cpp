@@ -27,13 +27,12 @@ std::vector<QRect> CShapeMask::Rectangles(const QImage &image, int left, int rig
         }
         const std::size_t runs = rectangles.size() - rowStart;
         const bool sameAsBand = runs > 0 && rowStart - bandStart == runs
-                                && std::equal(rectangles.begin() + static_cast<std::ptrdiff_t>(bandStart),
-                                              rectangles.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                                              rectangles.begin() + static_cast<std::ptrdiff_t>(rowStart),
-                                              [](const QRect &above, const QRect &here) {
-                                                  return above.left() == here.left()
-                                                         && above.right() == here.right();
-                                              });
+            && std::equal(rectangles.begin() + static_cast<std::ptrdiff_t>(bandStart),
+                rectangles.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                rectangles.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                [](const QRect &above, const QRect &here) {
+                    return above.left() == here.left() && above.right() == here.right();
+                });
         if (sameAsBand) {
             rectangles.resize(rowStart);
             for (std::size_t i = bandStart; i < rowStart; ++i)

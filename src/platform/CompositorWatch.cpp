@@ -13,10 +13,10 @@ namespace {
 QByteArray QtDisplayName()
 {
     const auto *x11 = qGuiApp != nullptr
-                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                          : nullptr;
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+        : nullptr;
     return x11 != nullptr && x11->display() != nullptr ? QByteArray(DisplayString(x11->display()))
-                                                        : QByteArray();
+                                                       : QByteArray();
 }
 
 } // namespace
@@ -38,13 +38,12 @@ CCompositorWatch::CCompositorWatch(const QByteArray &displayName)
         // A compositor that ends without letting go of the selection loses it with its window or
         // its connection.
         XFixesSelectSelectionInput(m_pDisplay, DefaultRootWindow(m_pDisplay), m_selection,
-                                   XFixesSetSelectionOwnerNotifyMask
-                                       | XFixesSelectionWindowDestroyNotifyMask
-                                       | XFixesSelectionClientCloseNotifyMask);
-        m_pNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_pDisplay),
-                                                        QSocketNotifier::Read);
-        connect(m_pNotifier.get(), &QSocketNotifier::activated, this,
-                &CCompositorWatch::ReadEvents);
+            XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
+                | XFixesSelectionClientCloseNotifyMask);
+        m_pNotifier = std::make_unique<QSocketNotifier>(
+            ConnectionNumber(m_pDisplay), QSocketNotifier::Read);
+        connect(
+            m_pNotifier.get(), &QSocketNotifier::activated, this, &CCompositorWatch::ReadEvents);
     }
     // Asked after the events were chosen, so no change falls between the two.
     m_bCompositing = XGetSelectionOwner(m_pDisplay, m_selection) != None;

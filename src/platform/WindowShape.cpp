@@ -11,8 +11,8 @@ namespace {
 Display *QtDisplay()
 {
     const auto *x11 = qGuiApp != nullptr
-                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                          : nullptr;
+        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+        : nullptr;
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
@@ -35,10 +35,10 @@ void CWindowShape::Set(WId window, const std::vector<QRect> &rectangles)
     shape.reserve(rectangles.size());
     for (const QRect &rect : rectangles)
         shape.push_back({ static_cast<short>(rect.x()), static_cast<short>(rect.y()),
-                          static_cast<unsigned short>(rect.width()),
-                          static_cast<unsigned short>(rect.height()) });
-    XShapeCombineRectangles(display, static_cast<Window>(window), ShapeBounding, 0, 0,
-                            shape.data(), static_cast<int>(shape.size()), ShapeSet, YXBanded);
+            static_cast<unsigned short>(rect.width()),
+            static_cast<unsigned short>(rect.height()) });
+    XShapeCombineRectangles(display, static_cast<Window>(window), ShapeBounding, 0, 0, shape.data(),
+        static_cast<int>(shape.size()), ShapeSet, YXBanded);
     XFlush(display);
 }
 

@@ -24,18 +24,21 @@ TEST(CompositorWatchNoCompositorX11Test, FollowsTheOwnerOfTheCompositorsSelectio
         // Ends the ownership; true when it closed the connection.
         std::function<bool(Display *, Atom, Window)> letGo;
     } cases[] = {
-        { "released", [](Display *display, Atom selection, Window) {
-              XSetSelectionOwner(display, selection, None, CurrentTime);
-              return false;
-          } },
-        { "owner window destroyed", [](Display *display, Atom, Window owner) {
-              XDestroyWindow(display, owner);
-              return false;
-          } },
-        { "owner's connection closed", [](Display *display, Atom, Window) {
-              XCloseDisplay(display);
-              return true;
-          } },
+        { "released",
+            [](Display *display, Atom selection, Window) {
+                XSetSelectionOwner(display, selection, None, CurrentTime);
+                return false;
+            } },
+        { "owner window destroyed",
+            [](Display *display, Atom, Window owner) {
+                XDestroyWindow(display, owner);
+                return false;
+            } },
+        { "owner's connection closed",
+            [](Display *display, Atom, Window) {
+                XCloseDisplay(display);
+                return true;
+            } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,7 +46,7 @@ TEST(CompositorWatchNoCompositorX11Test, FollowsTheOwnerOfTheCompositorsSelectio
         EXPECT_FALSE(watch.IsCompositing());
         std::vector<bool> seen;
         QObject::connect(&watch, &CCompositorWatch::CompositingChanged,
-                         [&](bool compositing) { seen.push_back(compositing); });
+            [&](bool compositing) { seen.push_back(compositing); });
         auto waitForChanges = [&](std::size_t count) {
             QElapsedTimer timer;
             timer.start();
@@ -56,8 +59,8 @@ TEST(CompositorWatchNoCompositorX11Test, FollowsTheOwnerOfTheCompositorsSelectio
         ASSERT_NE(display, nullptr);
         const Atom selection = XInternAtom(
             display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
-        const Window owner =
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Window owner
+            = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(display, selection, owner, CurrentTime);
         XSync(display, False);
         ASSERT_TRUE(waitForChanges(1)) << "the selection's new owner went unnoticed";
