@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/CompositorWatch.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -21,9 +22,9 @@ QByteArray QtDisplayName()
 
 } // namespace
 
-CCompositorWatch::CCompositorWatch(const QByteArray &displayName)
+CCompositorWatch::CCompositorWatch()
 {
-    const QByteArray name = displayName.isEmpty() ? QtDisplayName() : displayName;
+    const QByteArray name = QtDisplayName();
     m_pDisplay = XOpenDisplay(name.isEmpty() ? nullptr : name.constData());
     if (m_pDisplay == nullptr)
         return;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 
 #include <memory>
@@ -17,9 +16,9 @@ class CCompositorWatch : public QObject
     Q_OBJECT
 
 public:
-    // displayName: as XOpenDisplay takes it; empty for the display Qt runs on, or $DISPLAY. Where
-    // no X display answers, compositing counts as running: the windows are then left as they are.
-    explicit CCompositorWatch(const QByteArray &displayName = {});
+    // On the display Qt runs on, or $DISPLAY. Where no X display answers, compositing counts as
+    // running: the windows are then left as they are.
+    CCompositorWatch();
     ~CCompositorWatch() override;
 
     bool IsCompositing() const { return m_bCompositing; }
