@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Cost of the band's own work per frame (move, compose, premultiply) and of rendering one tweet,
-// of ordinary length and far too long.
+// Cost of the band's own work per frame (move, compose, premultiply), also with the window's
+// shape made from each frame as where no compositor runs, and of rendering one tweet, of ordinary
+// length and far too long.
 #include "display/BandRenderer.h"
+#include "display/ShapeMask.h"
 #include "display/Tweets.h"
 
 #include <QGuiApplication>
@@ -18,6 +20,20 @@ class CNullPresenter : public CBandRenderer::CPresenter
 {
 public:
     void Present(const CDibSection &, const QRect &) override { }
+};
+
+// Makes the window's shape from each frame, as the band's window does without a compositor.
+class CShapingPresenter : public CBandRenderer::CPresenter
+{
+public:
+    void Present(const CDibSection &frame, const QRect &changed) override
+    {
+        const QImage pixels(frame.GetBits(), frame.GetWidth(), frame.GetHeight(), frame.GetPitch(),
+            QImage::Format_ARGB32_Premultiplied);
+        m_nRectangles = CShapeMask::Rectangles(pixels, changed.left(), changed.right() + 1).size();
+    }
+
+    std::size_t m_nRectangles = 0;
 };
 
 // A tweet whose sprite is about `width` pixels wide.
@@ -37,11 +53,10 @@ std::unique_ptr<CBandRenderer::CSprite> SpriteOfWidth(const CBandRenderer &rende
     return sprite;
 }
 
-double FrameMicroseconds(int width, int sprites)
+double FrameMicroseconds(int width, int sprites, CBandRenderer::CPresenter &presenter)
 {
     CBandRenderer renderer;
     renderer.CreateFrame(width);
-    CNullPresenter presenter;
     // Sprites spread evenly, each as wide as its share less the gap the band keeps between them.
     const int share = sprites > 0 ? width / sprites : width;
     auto place = [&](int shift) {
@@ -103,10 +118,17 @@ int main(int argc, char **argv)
     // The queue is left empty, so frames only move what is already on the band.
     CTweets::GetInstance().Clear();
 
+    CNullPresenter presenter;
     for (int width : { 1366, 1920, 3840 })
         for (int sprites : { 0, 3, 10 })
             std::printf("frame_us_%d_%d: %.2f us\n", width, sprites,
-                        FrameMicroseconds(width, sprites));
+                        FrameMicroseconds(width, sprites, presenter));
+    for (int sprites : { 3, 10 }) {
+        CShapingPresenter shaping;
+        std::printf("frame_shape_us_1920_%d: %.2f us\n", sprites,
+                    FrameMicroseconds(1920, sprites, shaping));
+        std::printf("shape_rectangles_1920_%d: %zu\n", sprites, shaping.m_nRectangles);
+    }
     const QString normal = QStringLiteral(
         "今日は朝から雨が降っていて、駅まで歩くのが大変でした。でも午後には晴れて、"
         "帰り道はとても気持ちよかったです。 http://example.com/a/b");

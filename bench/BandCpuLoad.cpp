@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs the real band for a while and prints the process's CPU time as a percentage of one core.
-// Driven by band_cpu.sh under an X server with a compositor; not a benchmark on its own.
+// Driven by band_cpu.sh under an X server, with a compositor or without (the band shaped); not a
+// benchmark on its own.
 // Usage: BandCpuLoad idle|busy seconds figure-name [speed-percent]
 #include "ui/MessageDlg.h"
 #include "display/BandThread.h"

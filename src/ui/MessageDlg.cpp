@@ -2,6 +2,9 @@
 #include "ui/MessageDlg.h"
 
 #include "display/BandThread.h"
+#include "display/ShapeMask.h"
+#include "platform/CompositorWatch.h"
+#include "platform/WindowShape.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -27,6 +30,13 @@ CMessageDlg::CMessageDlg(CBandThread &band)
         // another unmanaged window has covered it.
         m_RaiseTimer.setInterval(2000);
         connect(&m_RaiseTimer, &QTimer::timeout, this, [this] { raise(); });
+        // Without a compositing manager the window's alpha is ignored: clear pixels would be
+        // black across the whole screen.
+        if (CWindowShape::IsAvailable()) {
+            m_pCompositor = std::make_unique<CCompositorWatch>();
+            connect(m_pCompositor.get(), &CCompositorWatch::CompositingChanged, this,
+                    &CMessageDlg::FollowCompositing);
+        }
     }
     // Queued: a screen that goes away is gone from the list only after its signal.
     for (auto signal : { &QGuiApplication::primaryScreenChanged, &QGuiApplication::screenAdded,
@@ -52,6 +62,9 @@ bool CMessageDlg::Create()
     m_bCreated = true;
     if (!Place())
         return false;
+    // Shaped before it is first shown, so no black strip flashes up.
+    if (m_pCompositor != nullptr)
+        FollowCompositing(m_pCompositor->IsCompositing());
     SetHidden(m_bHidden);
     return true;
 }
@@ -123,14 +136,20 @@ bool CMessageDlg::Place()
     // The window may be a device pixel higher than the frame at a fractional ratio.
     const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
     std::unique_lock guard(m_FrameLock);
+    bool clearShape = false;
     if (width != m_LatestFrame.width() || rows != m_LatestFrame.height()
         || ratio != m_LatestFrame.devicePixelRatio()) {
         m_LatestFrame = QImage(width, rows, QImage::Format_ARGB32_Premultiplied);
         m_LatestFrame.fill(Qt::transparent);
         m_LatestFrame.setDevicePixelRatio(ratio);
         m_rcChanged = QRect();
+        m_NextShape.reset();
+        clearShape = m_bShaped;
     }
     guard.unlock();
+    // The new frame is clear until the band draws into it, which an empty band never does.
+    if (clearShape)
+        CWindowShape::Set(winId(), {});
     setScreen(screen);
     setGeometry(workArea.left(), TopOf(workArea), workArea.width(), GetBandHeight());
     return true;
@@ -158,6 +177,13 @@ void CMessageDlg::SetVertPos(int percent)
 
 void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)
 {
+    // Every pixel of the frame that is not clear lies in the changed columns.
+    std::optional<std::vector<QRect>> shape;
+    if (m_bShaped) {
+        const QImage pixels(frame.GetBits(), frame.GetWidth(), frame.GetHeight(), frame.GetPitch(),
+                            QImage::Format_ARGB32_Premultiplied);
+        shape = CShapeMask::Rectangles(pixels, changed.left(), changed.right() + 1);
+    }
     std::lock_guard guard(m_FrameLock);
     // The band's thread runs again with a new frame before the window has made the image for
     // it: a frame that does not fit that image is not shown.
@@ -171,6 +197,8 @@ void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)
         std::memcpy(m_LatestFrame.scanLine(y) + changed.left() * 4, source, bytes);
     }
     m_rcChanged |= changed;
+    if (shape && m_bShaped)
+        m_NextShape = std::move(shape);
     // One repaint in flight at a time; later frames only widen what it will copy.
     if (!m_bRepaintPosted) {
         m_bRepaintPosted = true;
@@ -182,13 +210,17 @@ void CMessageDlg::ShowLatestFrame()
 {
     QRect changed;
     qreal ratio = 1;
+    std::optional<std::vector<QRect>> shape;
     {
         std::lock_guard guard(m_FrameLock);
         changed = m_rcChanged;
         m_rcChanged = QRect();
         m_bRepaintPosted = false;
         ratio = m_LatestFrame.devicePixelRatio();
+        shape.swap(m_NextShape);
     }
+    if (shape)
+        CWindowShape::Set(winId(), *shape);
     // The frame counts device pixels, the window its own.
     update(QRectF(changed.x() / ratio, changed.y() / ratio, changed.width() / ratio,
                   changed.height() / ratio)
@@ -205,4 +237,26 @@ void CMessageDlg::paintEvent(QPaintEvent *event)
         painter.drawImage(rect, m_LatestFrame,
                           QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
                                  rect.height() * ratio));
+}
+
+void CMessageDlg::FollowCompositing(bool compositing)
+{
+    std::vector<QRect> shape;
+    {
+        std::lock_guard guard(m_FrameLock);
+        // A window never shaped has nothing to undo.
+        if (compositing && !m_bShaped)
+            return;
+        m_bShaped = !compositing;
+        m_NextShape.reset();
+        if (!compositing)
+            shape = CShapeMask::Rectangles(m_LatestFrame, 0, m_LatestFrame.width());
+    }
+    // Create shapes the window before it first shows it.
+    if (!m_bCreated)
+        return;
+    if (compositing)
+        CWindowShape::Clear(winId());
+    else
+        CWindowShape::Set(winId(), shape);
 }

@@ -12,13 +12,18 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class CBandThread;
+class CCompositorWatch;
 
 // The band: a click-through, always-on-top strip as wide as its screen's work area whose every
-// pixel comes from the band's render thread, drawn in the screen's device pixels.
+// pixel comes from the band's render thread, drawn in the screen's device pixels. Where no
+// compositing manager blends it, the window is shaped to the lines' own pixels.
 class CMessageDlg : public QWidget,
                     public CController::CBandWindow,
                     private CBandRenderer::CPresenter
@@ -60,6 +65,8 @@ private:
     int TopOf(const QRect &workArea) const;
     void Present(const CDibSection &frame, const QRect &changed) override;
     void ShowLatestFrame();
+    // Shapes the window to the latest frame's pixels while nothing composites, or shows it whole.
+    void FollowCompositing(bool compositing);
 
     CBandThread &m_Band;
     bool m_bCreated = false;
@@ -69,11 +76,18 @@ private:
     QMetaObject::Connection m_screenConnection;
     std::optional<int> m_nVertPos;
 
+    // Null where the window cannot be shaped: it is then shown whole.
+    std::unique_ptr<CCompositorWatch> m_pCompositor;
+
     // The latest frame, handed from the render thread to paintEvent.
     std::mutex m_FrameLock;
     QImage m_LatestFrame;
     QRect m_rcChanged;
     bool m_bRepaintPosted = false;
+    // Shared with the render thread, written under m_FrameLock: whether the window is shaped,
+    // and the shape of the latest frame while ShowLatestFrame has yet to set it.
+    std::atomic<bool> m_bShaped { false };
+    std::optional<std::vector<QRect>> m_NextShape;
 
     QTimer m_RaiseTimer;
 };

@@ -760,4 +760,145 @@ TEST(MessageDlgQuietX11Test, PausedBandStandsStillHiddenLeavesTheScreenAndBothGo
     CTweets::GetInstance().Clear();
 }
 
+// Runs without a compositing manager (see tests/CMakeLists.txt), where the X server shows a
+// window's pixels as they are: what the band leaves clear would be black, so the band is shaped.
+class MessageDlgNoCompositorX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTweets::GetInstance().Clear();
+        screen = QGuiApplication::primaryScreen();
+        backdrop.setGeometry(screen->geometry());
+        backdrop.show();
+        ASSERT_TRUE(WaitUntil([&] { return QueryWindow(backdrop.winId()).exists; }, 5000));
+        // Nothing keeps a copy of the screen without a compositor: wait for the blue itself.
+        ASSERT_TRUE(WaitUntil(
+            [] { return Screenshot("backdrop-no-compositor").pixel(0, 0) == qRgb(0, 0, 255); },
+            5000));
+        ASSERT_TRUE(dlg.Create());
+        bandThread.Start();
+        dlg.SetVertPos(50);
+        window = dlg.winId();
+        const QRect workArea = screen->availableGeometry();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return QueryWindow(window).geometry.top()
+                       == workArea.top() + (workArea.height() - dlg.GetBandHeight()) / 2;
+            },
+            5000));
+        band = QueryWindow(window).geometry;
+    }
+
+    void TearDown() override { CTweets::GetInstance().Clear(); }
+
+    // Whether the X server keeps a bounding shape for the band, and its rectangles.
+    bool BandShape(int *rectangles)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        Bool shaped = False;
+        Bool clipShaped = False;
+        int x = 0;
+        int y = 0;
+        int clipX = 0;
+        int clipY = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned clipWidth = 0;
+        unsigned clipHeight = 0;
+        XShapeQueryExtents(display, static_cast<Window>(window), &shaped, &x, &y, &width, &height,
+                           &clipShaped, &clipX, &clipY, &clipWidth, &clipHeight);
+        int ordering = 0;
+        XRectangle *list = XShapeGetRectangles(display, static_cast<Window>(window),
+                                               ShapeBounding, rectangles, &ordering);
+        if (list != nullptr)
+            XFree(list);
+        XCloseDisplay(display);
+        return shaped;
+    }
+
+    QScreen *screen = nullptr;
+    CClickTarget backdrop;
+    CBandThread bandThread;
+    CMessageDlg dlg { bandThread };
+    WId window = 0;
+    QRect band;
+};
+
+// Outside the band's pixels the screen is the blue window below, before a line comes and while
+// one scrolls; the line's pixels are the frame's own, shown without blending.
+TEST_F(MessageDlgNoCompositorX11Test, WindowBelowShowsEverywhereButTheLinesPixels)
+{
+    const QRgb blue = qRgb(0, 0, 255);
+    const QImage empty = Screenshot("band-no-compositor-empty");
+    int notBlue = 0;
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            notBlue += empty.pixel(x, y) != blue;
+    EXPECT_EQ(notBlue, 0) << "the empty band covers the window below";
+
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "合成なしでも Shaped", true));
+    // The icon box, half white, is shown as it is premultiplied: no compositor blends it.
+    const int row = IconBoxRow(band.top(), band.height());
+    auto boxLeft = [&](const QImage &shot) {
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, row) == qRgb(128, 128, 128))
+                return x;
+        return -1;
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const int left = boxLeft(Screenshot("band-no-compositor"));
+            return left >= 0 && left <= band.right() - 300;
+        },
+        10000))
+        << "no line came in";
+    // Stopped, so the frame the renderer holds is the one on screen.
+    bandThread.Stop();
+    Pump(300);
+    const QImage shot = Screenshot("band-no-compositor");
+    const CDibSection &frame = bandThread.GetRenderer().GetFrame();
+    ASSERT_EQ(frame.GetWidth(), band.width());
+    int lit = 0;
+    int wrong = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const int frameX = x - band.left();
+            const int frameY = y - band.top();
+            QRgb expected = blue;
+            if (frameX >= 0 && frameX < frame.GetWidth() && frameY >= 0
+                && frameY < frame.GetHeight()) {
+                const QRgb pixel = reinterpret_cast<const QRgb *>(
+                    frame.GetBits() + static_cast<std::ptrdiff_t>(frameY) * frame.GetPitch())[frameX];
+                if (qAlpha(pixel) != 0) {
+                    expected = pixel | 0xFF000000;
+                    ++lit;
+                }
+            }
+            wrong += shot.pixel(x, y) != expected;
+        }
+    EXPECT_GT(lit, 40 * band.height()) << "too little of the line on screen";
+    EXPECT_EQ(wrong, 0);
+}
+
+// A compositing manager that starts blends the whole band as everywhere else; once it ends, the
+// band is shaped again.
+TEST_F(MessageDlgNoCompositorX11Test, ShapedOnlyWhileNoCompositorRuns)
+{
+    int rectangles = -1;
+    EXPECT_TRUE(BandShape(&rectangles));
+    EXPECT_EQ(rectangles, 0) << "an empty band shows pixels";
+
+    QProcess compositor;
+    compositor.start("xcompmgr", {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    EXPECT_TRUE(WaitUntil([&] { return !BandShape(&rectangles); }, 5000))
+        << "still shaped under a compositor";
+    compositor.terminate();
+    compositor.waitForFinished();
+    EXPECT_TRUE(WaitUntil([&] { return BandShape(&rectangles); }, 5000))
+        << "not shaped again once the compositor went";
+    EXPECT_EQ(rectangles, 0);
+}
+
 } // namespace
