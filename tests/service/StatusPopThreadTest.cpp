@@ -324,8 +324,11 @@ public:
     {
         std::lock_guard guard(m_lock);
         const int id = ++m_nLastId;
-        m_timelines[timeline].push_back(
-            { .m_strId = QString::number(id), .m_strText = text, .m_strPoint = Point(id) });
+        CPost post;
+        post.m_strId = QString::number(id);
+        post.m_strText = text;
+        post.m_strPoint = Point(id);
+        m_timelines[timeline].push_back(post);
     }
 
     // Every answer about timeline asks for a pause until waitUntil, or refuses the account.
