@@ -273,7 +273,7 @@ TEST_F(LoginDlgTest, TrayMenuShowsAndEnds)
     ASSERT_NE(dlg->GetTrayIcon(), nullptr);
     QMenu *menu = dlg->GetTrayIcon()->contextMenu();
     ASSERT_NE(menu, nullptr);
-    QList<QAction *> actions = menu->actions();
+    const QList<QAction *> actions = menu->actions();
     ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("帯を止める(&P)"));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("帯を隠す(&H)"));
@@ -287,12 +287,12 @@ TEST_F(LoginDlgTest, TrayMenuShowsAndEnds)
     dlg->OnTrayNotify(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(dlg->isVisible());
     dlg->hide();
-    actions[1]->trigger();
+    actions[3]->trigger();
     EXPECT_TRUE(dlg->isVisible());
 
     QList<int> finished;
     QObject::connect(dlg.get(), &QDialog::finished, [&](int result) { finished << result; });
-    actions[3]->trigger();
+    actions[5]->trigger();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(dlg->GetTrayIcon(), nullptr);
 }
