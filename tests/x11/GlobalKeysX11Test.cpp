@@ -6,10 +6,10 @@
 #include "platform/GlobalKeys.h"
 #include "platform/Texts.h"
 #include "settings/Settings.h"
+#include "X11Tools.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,9 +24,7 @@ namespace {
 // Presses keys the way a user would, through the X server's test extension.
 bool PressKeys(const QString &keys)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool", { "key", keys });
-    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    return XdoTool({ "key", keys });
 }
 
 // Another program on the same X server, holding Ctrl+Alt and one key.

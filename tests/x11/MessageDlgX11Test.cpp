@@ -6,6 +6,7 @@
 #include "ScopedConfigHome.h"
 #include "settings/Settings.h"
 #include "ui/MessageDlg.h"
+#include "X11Tools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,16 +53,6 @@ void Pump(int ms)
     WaitUntil([] { return false; }, ms);
 }
 
-QString RunTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    if (exitCode != nullptr)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // What the X server says about a window, read the way any other client would.
 struct CWindowInfo
 {
@@ -72,11 +63,10 @@ struct CWindowInfo
 
 CWindowInfo QueryWindow(WId window)
 {
-    int exitCode = 0;
-    const QString text =
-        RunTool("xwininfo", { "-id", QString::number(window) }, &exitCode);
+    bool ok = false;
+    const QString text = RunTool("xwininfo", { "-id", QString::number(window) }, &ok);
     CWindowInfo info;
-    if (exitCode != 0)
+    if (!ok)
         return info;
     auto number = [&](const char *label) {
         const QRegularExpression pattern(QString(label) + ":\\s*(-?\\d+)");
@@ -100,9 +90,9 @@ QString ScreenshotFolder()
 QImage Screenshot(const QString &name)
 {
     const QString path = ScreenshotFolder() + "/" + name + ".png";
-    int exitCode = 0;
-    RunTool("import", { "-window", "root", "png:" + path }, &exitCode);
-    EXPECT_EQ(exitCode, 0) << "import failed for " << name.toStdString();
+    bool ok = false;
+    RunTool("import", { "-window", "root", "png:" + path }, &ok);
+    EXPECT_TRUE(ok) << "import failed for " << name.toStdString();
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -260,11 +250,8 @@ TEST_F(MessageDlgX11Test, SystemMessageShowsAndClicksReachTheWindowBelow)
     EXPECT_GT(nameFill, 5);
 
     const QPoint click(workArea.right() - 20, top + height / 2);
-    int exitCode = 0;
-    RunTool("xdotool", { "mousemove", QString::number(click.x()), QString::number(click.y()),
-                         "click", "1" },
-            &exitCode);
-    ASSERT_EQ(exitCode, 0);
+    ASSERT_TRUE(XdoTool({ "mousemove", QString::number(click.x()), QString::number(click.y()),
+                          "click", "1" }));
     EXPECT_TRUE(WaitUntil([&] { return below->m_ptClick == click; }, 3000))
         << below->m_ptClick.x() << "," << below->m_ptClick.y();
 }
@@ -657,9 +644,9 @@ TEST(MessageDlgTwoScreensX11Test, BandGoesOnTheChosenScreenAndFollowsItsChanges)
             5000);
     };
     auto xrandr = [](const QStringList &arguments) {
-        int exitCode = 0;
-        RunTool("xrandr", arguments, &exitCode);
-        return exitCode == 0;
+        bool ok = false;
+        RunTool("xrandr", arguments, &ok);
+        return ok;
     };
     EXPECT_TRUE(bandAt(1366, 1366)) << "not on RIGHT";
 

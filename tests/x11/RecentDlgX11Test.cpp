@@ -9,13 +9,13 @@
 #include "ui/RecentDlg.h"
 #include "ui/SettingDlg.h"
 #include "ui/resource.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QFile>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -27,14 +27,6 @@
 using namespace DialogTest;
 
 namespace {
-
-bool XdoTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
 
 // The browser stand-in: an xdg-open first on PATH that writes what it was asked to open.
 class BrowserStandIn

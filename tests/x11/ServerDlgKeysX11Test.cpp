@@ -4,11 +4,11 @@
 #include "settings/AppConfigStore.h"
 #include "ui/ServerDlg.h"
 #include "ui/resource.h"
+#include "X11Tools.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -17,15 +17,6 @@
 using namespace DialogTest;
 
 namespace {
-
-// Runs xdotool with arguments; true when it ended well.
-bool XdoTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
 
 // Keys typed on the X server reach the server settings' fields by their accelerators, as a user
 // (or a test of the whole program) signs in to Bluesky from the keyboard alone.

@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "ui/LoginDlg.h"
 #include "ui/resource.h"
+#include "X11Tools.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,24 +22,10 @@ using namespace DialogTest;
 
 namespace {
 
-QString RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(10000);
-    if (ok != nullptr)
-        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 bool Click(QPoint at, int button)
 {
-    bool ok = false;
-    RunTool("xdotool",
-        { "mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-            QString::number(button) },
-        &ok);
-    return ok;
+    return XdoTool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+        QString::number(button) });
 }
 
 // trayer, a tray host for the session's icons, on the screen's top edge for as long as this
@@ -122,9 +109,7 @@ protected:
                 [&] { return RunTool("xprop", { "-id", window, "WM_STATE" }).contains("Normal"); },
                 5000))
             return false;
-        bool ok = false;
-        RunTool("xdotool", { "windowminimize", window }, &ok);
-        return ok && WaitUntil([&] { return !m_pDlg->isVisible(); }, 5000);
+        return XdoTool({ "windowminimize", window }) && WaitUntil([&] { return !m_pDlg->isVisible(); }, 5000);
     }
 
     // Opens the icon's menu with the right button and clicks the item with id in it.
