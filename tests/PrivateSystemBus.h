@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
-// A bus daemon of the test's own that stands for the system bus; dbus-send puts logind's signal
-// on it. The daemon ends with this, or by itself after five minutes should the test die.
+// A bus daemon of the test's own that stands for the system bus, with a client that owns logind's
+// name on it. The daemon ends with this, or by itself after five minutes should the test die.
 class PrivateSystemBus
 {
 public:
@@ -40,10 +42,14 @@ public:
             return;
         while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10'000)) { }
         m_strAddress = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        QDBusConnection logind = QDBusConnection::connectToBus(m_strAddress, LogindConnection());
+        if (!logind.registerService(QStringLiteral("org.freedesktop.login1")))
+            m_strAddress.clear();
     }
 
     ~PrivateSystemBus()
     {
+        QDBusConnection::disconnectFromBus(LogindConnection());
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(5'000))
             m_daemon.kill();
@@ -53,8 +59,17 @@ public:
     bool IsRunning() const { return !m_strAddress.isEmpty(); }
     QString Address() const { return m_strAddress; }
 
-    // What logind sends before a sleep (true) and after the resume (false).
+    // What logind sends before a sleep (true) and after the resume (false), from logind's name.
     bool SendPrepareForSleep(bool sleeping) const
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"));
+        signal << sleeping;
+        return QDBusConnection(LogindConnection()).send(signal);
+    }
+
+    // The same signal from another client of the bus, which any program could send.
+    bool SendPrepareForSleepAsAnother(bool sleeping) const
     {
         return QProcess::execute(QStringLiteral("dbus-send"),
                    { QStringLiteral("--bus=") + m_strAddress, QStringLiteral("--type=signal"),
@@ -66,6 +81,8 @@ public:
     }
 
 private:
+    QString LogindConnection() const { return QStringLiteral("logind stand-in ") + m_dir.path(); }
+
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_strAddress;

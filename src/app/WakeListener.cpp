@@ -31,7 +31,8 @@ CWakeListener::CWakeListener(QObject *parent)
         if (!std::exchange(logged, true))
             qCDebug(lcWake) << "no system bus: a resume from sleep is not noticed";
     } else {
-        bus.connect(QString(), QStringLiteral("/org/freedesktop/login1"),
+        bus.connect(QStringLiteral("org.freedesktop.login1"),
+            QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"),
             this, SLOT(OnPrepareForSleep(bool)));
     }

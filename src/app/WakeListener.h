@@ -7,8 +7,8 @@
 
 // Tells when the poller should not wait for its minute: the system resumed from sleep (logind's
 // PrepareForSleep(false) on the system bus) or the network came back (Qt's network information).
-// Without a system bus, or without a network information backend, that part stays silent. Any
-// sender of the signal is taken at its word: at worst it brings a poll forward.
+// Without a system bus, or without a network information backend, that part stays silent. Only
+// logind's own name is heard: any program may put a signal on the system bus.
 class CWakeListener : public QObject
 {
     Q_OBJECT

@@ -14,7 +14,8 @@ namespace {
 
 using Reachability = QNetworkInformation::Reachability;
 
-// logind's signal on a bus of the test's own: only the resume wakes the poller.
+// logind's signal on a bus of the test's own: only a resume, and only from logind, wakes the
+// poller.
 TEST(WakeListenerTest, TheResumeFromSleepWakes)
 {
     PrivateSystemBus bus;
@@ -22,25 +23,33 @@ TEST(WakeListenerTest, TheResumeFromSleepWakes)
     const QByteArray address = bus.Address().toUtf8();
     const ScopedEnvironment environment { { CWakeListener::BusAddressVariable,
         address.constData() } };
+    struct CSignal
+    {
+        bool sleeping;
+        bool fromLogind;
+    };
     const struct
     {
         const char *name;
-        std::vector<bool> sent;
+        std::vector<CSignal> sent;
         int wakes;
     } cases[] = {
         { "nothing sent", {}, 0 },
-        { "going to sleep", { true }, 0 },
-        { "to sleep and back", { true, false }, 1 },
-        { "two sleeps", { true, false, true, false }, 2 },
+        { "going to sleep", { { true, true } }, 0 },
+        { "to sleep and back", { { true, true }, { false, true } }, 1 },
+        { "two sleeps", { { true, true }, { false, true }, { true, true }, { false, true } }, 2 },
+        { "a resume from another program", { { false, false } }, 0 },
     };
     for (const auto &c : cases) {
         CWakeListener listener;
         int wakes = 0;
         QObject::connect(&listener, &CWakeListener::Woken, [&] { ++wakes; });
-        for (bool sleeping : c.sent)
-            ASSERT_TRUE(bus.SendPrepareForSleep(sleeping)) << c.name;
-        // One more resume, after the others on the same connection: once it is seen, so is
-        // every signal before it.
+        for (const CSignal &signal : c.sent)
+            ASSERT_TRUE(signal.fromLogind ? bus.SendPrepareForSleep(signal.sleeping)
+                                          : bus.SendPrepareForSleepAsAnother(signal.sleeping))
+                << c.name;
+        // One more resume from logind, sent after the others: once it is seen, so is every
+        // signal before it.
         ASSERT_TRUE(bus.SendPrepareForSleep(false)) << c.name;
         EXPECT_TRUE(WaitUntil([&] { return wakes > c.wakes; })) << c.name;
         EXPECT_EQ(wakes, c.wakes + 1) << c.name;
