@@ -63,11 +63,7 @@ CController::CController(CSettings &settings, CStatusPopThread::MakeService make
     connect(&settings, &CSettings::Changed, this, &CController::ApplySettings);
     connect(&m_WakeListener, &CWakeListener::Woken, this,
             [this] { m_StatusPopThread.PollNow(); });
-    if (CGlobalKeys::IsSupported(QGuiApplication::platformName())) {
-        m_pGlobalKeys = std::make_unique<CGlobalKeys>();
-        connect(m_pGlobalKeys.get(), &CGlobalKeys::Pressed, this, &CController::OnGlobalKey);
-        GrabBandKeys();
-    }
+    GrabBandKeys();
 }
 
 CController::~CController()
@@ -144,6 +140,14 @@ void CController::SetBandHidden(bool hidden)
 void CController::GrabBandKeys()
 {
     const CSettings::CBandKeys keys = m_settings.GetBandKeys();
+    // The X connection that grabs them is opened only once a key is set.
+    if (m_pGlobalKeys == nullptr) {
+        if ((keys.m_strPause.isEmpty() && keys.m_strHide.isEmpty())
+            || !CGlobalKeys::IsSupported(QGuiApplication::platformName()))
+            return;
+        m_pGlobalKeys = std::make_unique<CGlobalKeys>();
+        connect(m_pGlobalKeys.get(), &CGlobalKeys::Pressed, this, &CController::OnGlobalKey);
+    }
     for (const auto &[id, text] :
         { std::pair { PauseKeyId, keys.m_strPause }, std::pair { HideKeyId, keys.m_strHide } }) {
         const QKeySequence sequence(text, QKeySequence::PortableText);
@@ -214,7 +218,7 @@ void CController::ApplySettings(CSettings::Changes changes)
     }
     if (changes.testFlag(Change::Speed))
         m_Band.SetSpeed(m_settings.GetSpeed());
-    if (changes.testFlag(Change::BandKeys) && m_pGlobalKeys != nullptr)
+    if (changes.testFlag(Change::BandKeys))
         GrabBandKeys();
     if (changes.testFlag(Change::Timelines)) {
         // Each timeline starts over with its latest statuses.

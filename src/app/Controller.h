@@ -121,6 +121,6 @@ private:
     CWakeListener m_WakeListener;
     bool m_bBandPaused = false;
     bool m_bBandHidden = false;
-    // Null where keys cannot be grabbed (not on X11).
+    // Null until a key is set, and where keys cannot be grabbed (not on X11).
     std::unique_ptr<CGlobalKeys> m_pGlobalKeys;
 };

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/RecentDlg.h"
 
+#include "account/Authorization.h"
 #include "platform/Texts.h"
 #include "ui/DialogLayout.h"
 #include "ui/resource.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -109,7 +109,7 @@ void CRecentDlg::OnOpen()
         return;
     const QString url = post.data(CRecentPostsModel::WebUrlRole).toString();
     if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+        CAuthorization::OpenInBrowser(QUrl(url, QUrl::StrictMode));
 }
 
 void CRecentDlg::OnCopy()

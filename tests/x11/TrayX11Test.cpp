@@ -109,7 +109,8 @@ protected:
                 [&] { return RunTool("xprop", { "-id", window, "WM_STATE" }).contains("Normal"); },
                 5000))
             return false;
-        return XdoTool({ "windowminimize", window }) && WaitUntil([&] { return !m_pDlg->isVisible(); }, 5000);
+        return XdoTool({ "windowminimize", window })
+            && WaitUntil([&] { return !m_pDlg->isVisible(); }, 5000);
     }
 
     // Opens the icon's menu with the right button and clicks the item with id in it.
