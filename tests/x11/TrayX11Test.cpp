@@ -109,8 +109,14 @@ protected:
                 [&] { return RunTool("xprop", { "-id", window, "WM_STATE" }).contains("Normal"); },
                 5000))
             return false;
-        return XdoTool({ "windowminimize", window })
-            && WaitUntil([&] { return !m_pDlg->isVisible(); }, 5000);
+        // A request that reaches the window manager while it still takes the window back after
+        // a restore is dropped: ask again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (XdoTool({ "windowminimize", window })
+                && WaitUntil([&] { return !m_pDlg->isVisible(); }, 2000))
+                return true;
+        }
+        return false;
     }
 
     // Opens the icon's menu with the right button and clicks the item with id in it.
