@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Runs the real band for a while and prints the process's CPU time as a percentage of one core.
-// Driven by band_cpu.sh under an X server, with a compositor or without (the band shaped); not a
+// Runs the real band for a while and prints two percentages of one core: the band's own process,
+// and the whole X session it runs in (itself, the X server, the window manager and the
+// compositor: every child of the run-under-x11 that started it). Driven by band_cpu.sh; not a
 // benchmark on its own.
 // Usage: BandCpuLoad idle|busy seconds figure-name [speed-percent]
 #include "ui/MessageDlg.h"
@@ -11,9 +12,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +27,40 @@ double ProcessCpuSeconds()
     timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The fields of /proc/<pid>/stat after the command name, which may hold spaces.
+QList<QByteArray> StatFields(const QString &pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = file.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// User and system time of the process pid, all its threads, in seconds.
+double ProcessCpuSeconds(const QString &pid)
+{
+    const QList<QByteArray> fields = StatFields(pid);
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble())
+        / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The X session's processes: the script that started this one and all its children.
+double SessionCpuSeconds()
+{
+    const QString parent = QString::number(getppid());
+    double seconds = ProcessCpuSeconds(parent);
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : entries) {
+        const QList<QByteArray> fields = StatFields(pid);
+        if (fields.size() > 1 && fields[1] == parent.toLatin1())
+            seconds += ProcessCpuSeconds(pid);
+    }
+    return seconds;
 }
 
 double WallSeconds()
@@ -70,14 +109,18 @@ int main(int argc, char **argv)
 
     // Measure after start-up and, when busy, after the band has filled.
     double cpuStart = 0;
+    double sessionStart = 0;
     double wallStart = 0;
     QTimer::singleShot(busy ? 10000 : 3000, [&] {
         cpuStart = ProcessCpuSeconds();
+        sessionStart = SessionCpuSeconds();
         wallStart = WallSeconds();
         QTimer::singleShot(seconds * 1000, [&] {
-            const double percent =
-                100.0 * (ProcessCpuSeconds() - cpuStart) / (WallSeconds() - wallStart);
-            std::printf("%s: %.2f %%\n", figure.constData(), percent);
+            const double wall = WallSeconds() - wallStart;
+            const double percent = 100.0 * (ProcessCpuSeconds() - cpuStart) / wall;
+            const double session = 100.0 * (SessionCpuSeconds() - sessionStart) / wall;
+            std::printf("%s: %.3f %%\n%s_session: %.3f %%\n", figure.constData(), percent,
+                        figure.constData(), session);
             std::fflush(stdout);
             app.quit();
         });
