@@ -11,47 +11,19 @@
 
 namespace {
 
-constexpr QRgb ClearColor = 0x00FFFFFF;
-
-// Straight-alpha source-over of one pixel onto another, both 0xAARRGGBB.
+// Premultiplied source-over of one pixel onto another, rounded as the X server's RENDER does,
+// so a frame composed here matches one drawn there.
 inline std::uint32_t BlendOver(std::uint32_t source, std::uint32_t target)
 {
-    const std::uint32_t sa = source >> 24;
-    const std::uint32_t da = target >> 24;
-    if (sa == 255 || da == 0)
+    const std::uint32_t keep = 255 - (source >> 24);
+    if (keep == 0)
         return source;
-    const std::uint32_t db = da * (255 - sa) / 255;
-    const std::uint32_t outA = sa + db;
-    if (outA == 0)
-        return ClearColor;
-    std::uint32_t result = outA << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const std::uint32_t sc = (source >> shift) & 0xFF;
-        const std::uint32_t dc = (target >> shift) & 0xFF;
-        result |= ((sc * sa + dc * db) / outA) << shift;
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t product = ((target >> shift) & 0xFF) * keep + 0x80;
+        result |= (((source >> shift) & 0xFF) + ((product + (product >> 8)) >> 8)) << shift;
     }
     return result;
-}
-
-// Baseline x86-64 has no 32-bit vector multiply; a clone per instruction set lets the loop use
-// eight lanes where the processor has them. Not under ThreadSanitizer: the clones' resolver runs
-// before its runtime is up and crashes the program while it loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "sse4.1", "default")))
-#endif
-void PremultiplyRow(std::uint32_t *pixels, int count)
-{
-    for (int x = 0; x < count; ++x) {
-        const std::uint32_t pixel = pixels[x];
-        const std::uint32_t alpha = pixel >> 24;
-        // Red and blue share one multiply; (v + 1 + (v >> 8)) >> 8 is v / 255 exactly for
-        // every product of two bytes.
-        std::uint32_t redBlue = (pixel & 0x00FF00FF) * alpha;
-        redBlue = ((redBlue + 0x00010001 + ((redBlue >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-        std::uint32_t green = ((pixel >> 8) & 0xFF) * alpha;
-        green = (green + 1 + (green >> 8)) >> 8;
-        pixels[x] = (pixel & 0xFF000000) | (green << 8) | redBlue;
-    }
 }
 
 } // namespace
@@ -162,6 +134,7 @@ bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
             auto sprite = std::make_unique<CSprite>();
             sprite->m_pBitmap = std::move(bitmap);
             sprite->m_nX = width;
+            sprite->m_nId = ++m_nLastSpriteId;
             m_Sprites.AddTail(std::move(sprite));
         }
     }
@@ -179,9 +152,17 @@ bool CBandRenderer::RunFrame(bool takeAny, CPresenter &presenter)
     const int changedLeft = m_nShownLeft < m_nShownRight ? std::min(left, m_nShownLeft) : left;
     const int changedRight = m_nShownLeft < m_nShownRight ? std::max(right, m_nShownRight) : right;
 
-    Compose(changedLeft, changedRight);
-    Premultiply(m_Dib, changedLeft, changedRight);
-    presenter.Present(m_Dib, QRect(changedLeft, 0, changedRight - changedLeft, m_Dib.GetHeight()));
+    const int height = m_Dib.GetHeight();
+    QRect changed(changedLeft, 0, changedRight - changedLeft, height);
+    if (presenter.Draw(m_Sprites, QSize(width, height))) {
+        m_bFrameBehind = true;
+    } else {
+        if (m_bFrameBehind)
+            changed = QRect(0, 0, width, height);
+        m_bFrameBehind = false;
+        Compose(changed.left(), changed.right() + 1);
+        presenter.Present(m_Dib, changed);
+    }
     m_nShownLeft = hasSprites ? left : 0;
     m_nShownRight = hasSprites ? right : 0;
     return true;
@@ -211,7 +192,7 @@ void CBandRenderer::Compose(int left, int right)
     std::uint8_t *bits = m_Dib.GetBits();
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<std::uint32_t *>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
-        std::fill(row + left, row + right, ClearColor);
+        std::fill(row + left, row + right, 0);
     }
 
     // Columns right of this are still clear this frame, so a sprite is copied there, not blended.
@@ -235,16 +216,5 @@ void CBandRenderer::Compose(int left, int right)
                         static_cast<std::size_t>(to - blendTo) * 4);
         }
         drawnRight = std::max(drawnRight, to);
-    }
-}
-
-void CBandRenderer::Premultiply(CDibSection &frame, int left, int right)
-{
-    const int height = frame.GetHeight();
-    const int pitch = frame.GetPitch();
-    std::uint8_t *bits = frame.GetBits();
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
-        PremultiplyRow(row + left, right - left);
     }
 }

@@ -22,20 +22,30 @@
 class CBandRenderer
 {
 public:
-    // One tweet on its way across the band, rendered once.
+    // One tweet on its way across the band, rendered once, premultiplied.
     class CSprite
     {
     public:
         std::unique_ptr<QImage> m_pBitmap;
         int m_nX = 0;
+        // Tells this sprite apart from every other, also one later at the same address.
+        quint64 m_nId = 0;
     };
 
-    // Receives each finished frame (premultiplied) on the render thread; only the columns in
-    // `changed` differ from the frame handed over before.
+    // Receives each frame on the render thread; only the columns in `changed` differ from the
+    // frame handed over before.
     class CPresenter
     {
     public:
         virtual ~CPresenter() = default;
+        // Shows the frame by drawing the sprites at their places itself, where their pixels are
+        // kept already (the X server). False when it cannot: the frame is then composed here
+        // and handed to Present.
+        virtual bool Draw(const CAutoDeletePtrList<CSprite> & /*sprites*/, QSize /*frame*/)
+        {
+            return false;
+        }
+        // The frame composed, premultiplied.
         virtual void Present(const CDibSection &frame, const QRect &changed) = 0;
     };
 
@@ -96,12 +106,10 @@ public:
     // When the frame that started at frameStart and ended at now is followed by the next one.
     static Clock::time_point NextFrameStart(Clock::time_point frameStart, Clock::time_point now,
                                             bool idle);
-    // One frame: move, drop, take from the display queue, compose, premultiply, present.
-    // Returns false when nothing could have changed on screen, so nothing was composed.
+    // One frame: move, drop, take from the display queue, then have the presenter draw it, or
+    // compose and present it. Returns false when nothing could have changed on screen, so
+    // nothing was shown.
     bool RunFrame(bool takeAny, CPresenter &presenter);
-
-    // Premultiplies columns [left, right) of every row, rounding down as c * a / 255 does.
-    static void Premultiply(CDibSection &frame, int left, int right);
 
     CDibSection &GetFrame() { return m_Dib; }
     const CDibSection &GetFrame() const { return m_Dib; }
@@ -130,4 +138,7 @@ private:
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;
     int m_nShownRight = 0;
+    // The presenter drew a frame itself since m_Dib was last composed.
+    bool m_bFrameBehind = false;
+    quint64 m_nLastSpriteId = 0;
 };

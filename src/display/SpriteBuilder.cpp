@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -112,6 +113,27 @@ void StrokeAndFill(QPainter &painter, const std::vector<QPainterPath> &glyphs, q
         painter.fillPath(glyph, brush);
 }
 
+// Baseline x86-64 has no 32-bit vector multiply; a clone per instruction set lets the loop use
+// eight lanes where the processor has them. Not under ThreadSanitizer: the clones' resolver runs
+// before its runtime is up and crashes the program while it loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+void PremultiplyRow(std::uint32_t *pixels, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t pixel = pixels[x];
+        const std::uint32_t alpha = pixel >> 24;
+        // Red and blue share one multiply; (v + 1 + (v >> 8)) >> 8 is v / 255 exactly for
+        // every product of two bytes.
+        std::uint32_t redBlue = (pixel & 0x00FF00FF) * alpha;
+        redBlue = ((redBlue + 0x00010001 + ((redBlue >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        std::uint32_t green = ((pixel >> 8) & 0xFF) * alpha;
+        green = (green + 1 + (green >> 8)) >> 8;
+        pixels[x] = (pixel & 0xFF000000) | (green << 8) | redBlue;
+    }
+}
+
 } // namespace
 
 CSpriteBuilder::CSpriteBuilder()
@@ -202,7 +224,15 @@ std::unique_ptr<QImage> CSpriteBuilder::Build(const CTweet &tweet) const
     StrokeAndFill(painter, LineOutline(m_TextFont, text, QPointF(x0, y0 + nameHeight + lineSpace)),
                   outline, keywordColor);
     painter.end();
-    // Clear pixels come out as 0x00000000 rather than 0x00FFFFFF; both premultiply to nothing.
+    // Through straight alpha and back, rounding down, as the band's pixels have always been made.
     image->convertTo(QImage::Format_ARGB32);
+    Premultiply(*image);
     return image;
+}
+
+void CSpriteBuilder::Premultiply(QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        PremultiplyRow(reinterpret_cast<std::uint32_t *>(image.scanLine(y)), image.width());
+    image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
 }

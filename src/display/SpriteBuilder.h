@@ -50,8 +50,13 @@ public:
     int GetTextHeight() const { return Scaled(m_nTextHeight); }
     int GetBandHeight() const;
 
-    // Null when the bitmap cannot be allocated. Straight (not premultiplied) ARGB.
+    // Null when the bitmap cannot be allocated. Premultiplied ARGB, as the band's frames are, so
+    // a frame takes the sprite's pixels as they stand.
     std::unique_ptr<QImage> Build(const CTweet &tweet) const;
+
+    // Premultiplies a straight ARGB32 image in place, rounding down as c * a / 255 does, and
+    // makes it ARGB32_Premultiplied.
+    static void Premultiply(QImage &image);
 
 private:
     // The fonts at the ratio, the heights at 1.

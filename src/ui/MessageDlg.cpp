@@ -3,6 +3,7 @@
 
 #include "display/BandThread.h"
 #include "display/ShapeMask.h"
+#include "display/XRenderFrame.h"
 #include "platform/CompositorWatch.h"
 #include "platform/WindowShape.h"
 
@@ -37,6 +38,11 @@ CMessageDlg::CMessageDlg(CBandThread &band)
             connect(m_pCompositor.get(), &CCompositorWatch::CompositingChanged, this,
                     &CMessageDlg::FollowCompositing);
         }
+        // Moving what the server has already costs the program, the server and the compositor
+        // far less than sending every frame whole.
+        m_pServerFrame = CXRenderFrame::Create(winId());
+        if (m_pServerFrame != nullptr)
+            setAttribute(Qt::WA_PaintOnScreen);
     }
     // Queued: a screen that goes away is gone from the list only after its signal.
     for (auto signal : { &QGuiApplication::primaryScreenChanged, &QGuiApplication::screenAdded,
@@ -135,6 +141,13 @@ bool CMessageDlg::Place()
         return false;
     // The window may be a device pixel higher than the frame at a fractional ratio.
     const int rows = static_cast<int>(std::ceil(GetBandHeight() * ratio));
+    if (m_pServerFrame != nullptr) {
+        setScreen(screen);
+        setGeometry(workArea.left(), TopOf(workArea), workArea.width(), GetBandHeight());
+        const CDibSection &frame = renderer.GetFrame();
+        m_pServerFrame->Resize(QSize(width, rows), QSize(frame.GetWidth(), frame.GetHeight()));
+        return true;
+    }
     std::unique_lock guard(m_FrameLock);
     bool clearShape = false;
     if (width != m_LatestFrame.width() || rows != m_LatestFrame.height()
@@ -173,6 +186,14 @@ void CMessageDlg::SetVertPos(int percent)
         return;
     const QRect workArea = m_pScreen->availableGeometry();
     move(workArea.left(), TopOf(workArea));
+}
+
+bool CMessageDlg::Draw(const CAutoDeletePtrList<CBandRenderer::CSprite> &sprites, QSize frame)
+{
+    if (m_pServerFrame == nullptr)
+        return false;
+    m_pServerFrame->Draw(sprites, frame);
+    return true;
 }
 
 void CMessageDlg::Present(const CDibSection &frame, const QRect &changed)
@@ -227,8 +248,17 @@ void CMessageDlg::ShowLatestFrame()
                .toAlignedRect());
 }
 
+QPaintEngine *CMessageDlg::paintEngine() const
+{
+    return m_pServerFrame != nullptr ? nullptr : QWidget::paintEngine();
+}
+
 void CMessageDlg::paintEvent(QPaintEvent *event)
 {
+    if (m_pServerFrame != nullptr) {
+        m_pServerFrame->Redraw();
+        return;
+    }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     std::lock_guard guard(m_FrameLock);
@@ -241,6 +271,10 @@ void CMessageDlg::paintEvent(QPaintEvent *event)
 
 void CMessageDlg::FollowCompositing(bool compositing)
 {
+    if (m_pServerFrame != nullptr) {
+        m_pServerFrame->SetShaped(!compositing);
+        return;
+    }
     std::vector<QRect> shape;
     {
         std::lock_guard guard(m_FrameLock);

@@ -20,10 +20,12 @@
 
 class CBandThread;
 class CCompositorWatch;
+class CXRenderFrame;
 
 // The band: a click-through, always-on-top strip as wide as its screen's work area whose every
-// pixel comes from the band's render thread, drawn in the screen's device pixels. Where no
-// compositing manager blends it, the window is shaped to the lines' own pixels.
+// pixel comes from the band's render thread, drawn in the screen's device pixels. On X11 the
+// render thread draws the frames on the X server itself; elsewhere it hands them over composed.
+// Where no compositing manager blends it, the window is shaped to the lines' own pixels.
 class CMessageDlg : public QWidget,
                     public CController::CBandWindow,
                     private CBandRenderer::CPresenter
@@ -56,6 +58,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // None while the X server draws the frames: Qt keeps no pixels of the window then.
+    QPaintEngine *paintEngine() const override;
 
 private:
     // Puts the band on its screen's work area, with a new frame when the width or the device
@@ -63,6 +67,7 @@ private:
     // frame can be had.
     bool Place();
     int TopOf(const QRect &workArea) const;
+    bool Draw(const CAutoDeletePtrList<CBandRenderer::CSprite> &sprites, QSize frame) override;
     void Present(const CDibSection &frame, const QRect &changed) override;
     void ShowLatestFrame();
     // Shapes the window to the latest frame's pixels while nothing composites, or shows it whole.
@@ -78,8 +83,11 @@ private:
 
     // Null where the window cannot be shaped: it is then shown whole.
     std::unique_ptr<CCompositorWatch> m_pCompositor;
+    // Null where the frames are composed in the program and shown through Qt.
+    std::unique_ptr<CXRenderFrame> m_pServerFrame;
 
-    // The latest frame, handed from the render thread to paintEvent.
+    // Where the frames come composed: the latest one, handed from the render thread to
+    // paintEvent.
     std::mutex m_FrameLock;
     QImage m_LatestFrame;
     QRect m_rcChanged;

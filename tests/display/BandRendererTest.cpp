@@ -54,23 +54,22 @@ std::unique_ptr<CTweet> MakeTweet(const QString &name, const QString &text, bool
     return tweet;
 }
 
-// What the band must show: every sprite copied at its place, premultiplied, the rest clear.
+// What the band must show: every sprite's premultiplied pixels at its place, the rest clear.
 QImage ExpectedBand(const CBandRenderer &renderer, int width, int height)
 {
     QImage band(width, height, QImage::Format_ARGB32);
     band.fill(0);
     for (const auto &sprite : renderer.GetSprites()) {
         const QImage &bitmap = *sprite->m_pBitmap;
-        for (int y = 0; y < height; ++y)
+        EXPECT_EQ(bitmap.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(bitmap.constScanLine(y));
             for (int x = 0; x < bitmap.width(); ++x) {
                 const int bandX = sprite->m_nX + x;
-                if (bandX < 0 || bandX >= width)
-                    continue;
-                const QRgb p = bitmap.pixel(x, y);
-                const int a = qAlpha(p);
-                band.setPixel(bandX, y,
-                              qRgba(qRed(p) * a / 255, qGreen(p) * a / 255, qBlue(p) * a / 255, a));
+                if (bandX >= 0 && bandX < width)
+                    band.setPixel(bandX, y, row[x]);
             }
+        }
     }
     return band;
 }
@@ -310,13 +309,13 @@ TEST_P(BandRendererTest, IconBoxWithoutIconIsHalfWhite)
     ASSERT_NE(sprite, nullptr);
     const int boxTop = (height - Scaled(48)) / 2 + Scaled(1);
     const QImage &bitmap = *sprite->m_pBitmap;
-    EXPECT_EQ(bitmap.pixel(Scaled(24), boxTop + Scaled(24)), 0x80FFFFFFu);
+    // White at alpha 128, premultiplied: 128, 128, 128, 128, as it reaches the window.
+    EXPECT_EQ(bitmap.pixel(Scaled(24), boxTop + Scaled(24)), 0x80808080u);
     // Sharp edges: every pixel of the box is the box's colour, the ones around it clear.
-    EXPECT_EQ(bitmap.pixel(0, boxTop), 0x80FFFFFFu);
-    EXPECT_EQ(bitmap.pixel(Scaled(48) - 1, boxTop + Scaled(48) - 1), 0x80FFFFFFu);
+    EXPECT_EQ(bitmap.pixel(0, boxTop), 0x80808080u);
+    EXPECT_EQ(bitmap.pixel(Scaled(48) - 1, boxTop + Scaled(48) - 1), 0x80808080u);
     EXPECT_EQ(qAlpha(bitmap.pixel(Scaled(24), boxTop - 1)), 0);
     EXPECT_EQ(qAlpha(bitmap.pixel(Scaled(48), boxTop + Scaled(24))), 0);
-    // White at alpha 128 reaches the window as 128, 128, 128, 128.
     ASSERT_GE(sprite->m_nX + Scaled(24), 0);
     EXPECT_EQ(presenter.m_Shown.pixel(sprite->m_nX + Scaled(24), boxTop + Scaled(24)),
               0x80808080u);
@@ -495,25 +494,21 @@ TEST_P(BandRendererTest, EmptyBandIsPresentedOnceAndThenLeftAlone)
 
 TEST(BandPremultiplyTest, RoundsDownForEveryChannelAndAlpha)
 {
-    CDibSection dib;
-    ASSERT_TRUE(dib.Create(256, 256));
+    QImage image(256, 256, QImage::Format_ARGB32);
     for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            image.setPixel(c, a, qRgba(c, 255 - c, c, a));
+    CSpriteBuilder::Premultiply(image);
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    for (int a = 0; a < 256; ++a) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(a));
         for (int c = 0; c < 256; ++c) {
-            auto *pixel = dib.GetBits() + a * dib.GetPitch() + c * 4;
-            pixel[0] = static_cast<std::uint8_t>(c);
-            pixel[1] = static_cast<std::uint8_t>(255 - c);
-            pixel[2] = static_cast<std::uint8_t>(c);
-            pixel[3] = static_cast<std::uint8_t>(a);
+            ASSERT_EQ(qBlue(row[c]), c * a / 255) << c << "," << a;
+            ASSERT_EQ(qGreen(row[c]), (255 - c) * a / 255) << c << "," << a;
+            ASSERT_EQ(qRed(row[c]), c * a / 255) << c << "," << a;
+            ASSERT_EQ(qAlpha(row[c]), a);
         }
-    CBandRenderer::Premultiply(dib, 0, 256);
-    for (int a = 0; a < 256; ++a)
-        for (int c = 0; c < 256; ++c) {
-            const auto *pixel = dib.GetBits() + a * dib.GetPitch() + c * 4;
-            ASSERT_EQ(pixel[0], c * a / 255) << c << "," << a;
-            ASSERT_EQ(pixel[1], (255 - c) * a / 255) << c << "," << a;
-            ASSERT_EQ(pixel[2], c * a / 255) << c << "," << a;
-            ASSERT_EQ(pixel[3], a);
-        }
+    }
 }
 
 TEST(BandPacingTest, NextFrameStartsSeventeenMillisecondsOnAndAfterAtLeastOneSleep)

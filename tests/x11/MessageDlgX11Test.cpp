@@ -366,10 +366,10 @@ int CountSpritePixelsOff(const QImage &shot, const QImage &sprite, QPoint at, in
     *compared = 0;
     for (int y = 0; y < sprite.height(); ++y)
         for (int x = 0; x < sprite.width() && at.x() + x < shot.width(); ++x) {
+            // Premultiplied already, as the band's sprites are.
             const QRgb p = sprite.pixel(x, y);
             const int a = qAlpha(p);
-            const int expected[3] = { qRed(p) * a / 255, qGreen(p) * a / 255,
-                                      qBlue(p) * a / 255 + 255 * (255 - a) / 255 };
+            const int expected[3] = { qRed(p), qGreen(p), qBlue(p) + 255 * (255 - a) / 255 };
             const QRgb seen = shot.pixel(at.x() + x, at.y() + y);
             const int actual[3] = { qRed(seen), qGreen(seen), qBlue(seen) };
             for (int c = 0; c < 3; ++c)
@@ -812,6 +812,18 @@ protected:
     QRect band;
 };
 
+// A pixel of the band's frame: the premultiplied pixel of the sprite there, or clear.
+QRgb FramePixel(const CBandRenderer &renderer, int x, int y)
+{
+    for (const auto &sprite : renderer.GetSprites()) {
+        const QImage &image = *sprite->m_pBitmap;
+        const int spriteX = x - sprite->m_nX;
+        if (spriteX >= 0 && spriteX < image.width() && y < image.height())
+            return image.pixel(spriteX, y);
+    }
+    return 0;
+}
+
 // Outside the band's pixels the screen is the blue window below, before a line comes and while
 // one scrolls; the line's pixels are the frame's own, shown without blending.
 TEST_F(MessageDlgNoCompositorX11Test, WindowBelowShowsEverywhereButTheLinesPixels)
@@ -840,12 +852,12 @@ TEST_F(MessageDlgNoCompositorX11Test, WindowBelowShowsEverywhereButTheLinesPixel
         },
         10000))
         << "no line came in";
-    // Stopped, so the frame the renderer holds is the one on screen.
+    // Stopped, so the sprites where the renderer holds them are the frame on screen.
     bandThread.Stop();
     Pump(300);
     const QImage shot = Screenshot("band-no-compositor");
-    const CDibSection &frame = bandThread.GetRenderer().GetFrame();
-    ASSERT_EQ(frame.GetWidth(), band.width());
+    const CBandRenderer &renderer = bandThread.GetRenderer();
+    ASSERT_EQ(renderer.GetFrame().GetWidth(), band.width());
     int lit = 0;
     int wrong = 0;
     for (int y = 0; y < shot.height(); ++y)
@@ -853,10 +865,9 @@ TEST_F(MessageDlgNoCompositorX11Test, WindowBelowShowsEverywhereButTheLinesPixel
             const int frameX = x - band.left();
             const int frameY = y - band.top();
             QRgb expected = blue;
-            if (frameX >= 0 && frameX < frame.GetWidth() && frameY >= 0
-                && frameY < frame.GetHeight()) {
-                const QRgb pixel = reinterpret_cast<const QRgb *>(
-                    frame.GetBits() + static_cast<std::ptrdiff_t>(frameY) * frame.GetPitch())[frameX];
+            if (frameX >= 0 && frameX < band.width() && frameY >= 0
+                && frameY < renderer.GetBandHeight()) {
+                const QRgb pixel = FramePixel(renderer, frameX, frameY);
                 if (qAlpha(pixel) != 0) {
                     expected = pixel | 0xFF000000;
                     ++lit;
