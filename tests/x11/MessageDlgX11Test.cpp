@@ -557,6 +557,55 @@ TEST_F(MessageDlgX11Test, FollowsAFontChosenWhileShown)
     EXPECT_GT(compared, 150 * builder.GetBandHeight());
 }
 
+// A line longer than the server is sent in one piece comes in piece by piece as it enters, and
+// shows whole, pixel for pixel; the frames are drawn on the X server, not composed here.
+TEST_F(MessageDlgX11Test, ALongLineShowsWholeAndIsDrawnOnTheServer)
+{
+    const auto backdrop = ShowBackdrop(workArea);
+    dlg->SetVertPos(0);
+    ASSERT_TRUE(WaitForTop(workArea.top()));
+    bandThread->SetSpeed(200);
+    auto tweet = MakeTweet("システム", QString(34, QChar(0x9577)), true);
+    const std::unique_ptr<QImage> sprite = CSpriteBuilder().Build(*tweet);
+    ASSERT_GT(sprite->width(), 900);
+    ASSERT_LT(sprite->width(), workArea.width());
+    CTweets::GetInstance().PushFront(std::move(tweet));
+    const int row = IconBoxRow(workArea.top(), dlg->GetBandHeight());
+    const QImage shot =
+        StillShotOfLine(*bandThread, QStringLiteral("band-long-line"), row, sprite->width());
+    const int boxLeft = IconBoxLeft(shot, row);
+    ASSERT_GE(boxLeft, 0) << "no icon box on the band";
+    int compared = 0;
+    EXPECT_EQ(CountSpritePixelsOff(shot, *sprite, QPoint(boxLeft, workArea.top()), &compared), 0);
+    EXPECT_EQ(compared, sprite->width() * sprite->height());
+
+    const CDibSection &frame = bandThread->GetRenderer().GetFrame();
+    int composed = 0;
+    for (int y = 0; y < frame.GetHeight(); ++y)
+        for (int x = 0; x < frame.GetWidth() * 4; ++x)
+            composed += frame.GetBits()[y * frame.GetPitch() + x] != 0;
+    EXPECT_EQ(composed, 0) << "the frame was composed in the program";
+}
+
+// Nothing of a line stays behind where it has been, once it has left at the left edge.
+TEST_F(MessageDlgX11Test, ALineThatHasLeftLeavesTheBandClear)
+{
+    const auto backdrop = ShowBackdrop(workArea);
+    dlg->SetVertPos(0);
+    ASSERT_TRUE(WaitForTop(workArea.top()));
+    const QRect band(workArea.left(), workArea.top(), workArea.width(), dlg->GetBandHeight());
+    const QImage before = Screenshot(QStringLiteral("band-left-before")).copy(band);
+    bandThread->SetSpeed(200);
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "去る行", true));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Screenshot(QStringLiteral("band-left-passing")).copy(band) != before; },
+        5000))
+        << "no line came on the band";
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Screenshot(QStringLiteral("band-left-after")).copy(band) == before; }, 20000))
+        << "the line left pixels on the band";
+}
+
 // Two bands at once, one at the band's own speed and one at twice it: between two screenshots
 // the faster line has gone about twice as far, whatever the frames took.
 TEST(MessageDlgSpeedX11Test, TwiceTheSpeedGoesTwiceAsFarPerFrame)
