@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     if (!dlg.Create())
         return 1;
     dlg.SetVertPos(50);
-    band.m_bStarted = busy;
+    band.SetStarted(busy);
     band.Start();
 
     // A tweet more every second keeps the queue from ever running dry (the band takes one only

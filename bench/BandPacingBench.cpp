@@ -83,6 +83,7 @@ int main(int argc, char **argv)
             queue.Push(SampleTweet(pushed));
     }
     stop = true;
+    renderer.Wake();
     band.join();
     const int entered = pushed - static_cast<int>(queue.GetCount());
     queue.Clear();

@@ -100,7 +100,7 @@ void CController::Start()
         return;
     m_bPolling = true;
     m_StatusPopThread.Start();
-    m_Band.m_bStarted = true;
+    m_Band.SetStarted(true);
     emit PollingChanged(true);
 }
 
@@ -112,7 +112,7 @@ void CController::Stop()
     m_StatusPopThread.Stop();
     // The user may sign out or in next: a pair renewed before the stop is stored first.
     StoreRenewedAccounts();
-    m_Band.m_bStarted = false;
+    m_Band.SetStarted(false);
     emit PollingChanged(false);
 }
 

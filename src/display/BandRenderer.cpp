@@ -28,7 +28,7 @@ inline std::uint32_t BlendOver(std::uint32_t source, std::uint32_t target)
 
 } // namespace
 
-CBandRenderer::CBandRenderer() : m_NextSprite(CTweets::GetInstance(), m_Builder) { }
+CBandRenderer::CBandRenderer() : m_NextSprite(CTweets::GetInstance(), m_Builder, m_pWake) { }
 
 bool CBandRenderer::CreateFrame(int width, qreal devicePixelRatio)
 {
@@ -54,29 +54,40 @@ bool CBandRenderer::SetFont(const CBandFont &font)
 void CBandRenderer::Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
                         CPresenter &presenter)
 {
+    CTweets &queue = CTweets::GetInstance();
+    queue.AddWaiter(m_pWake);
     m_NextSprite.Start();
-    while (!stop) {
+    for (;;) {
+        // Read before anything is looked at, so whatever changes from here on ends the wait.
+        const CWakeSignal::Generation seen = m_pWake->GetGeneration();
+        if (stop)
+            break;
         const Clock::time_point t0 = Clock::now();
-        if (m_bHeld) {
-            std::this_thread::sleep_until(NextFrameStart(t0, t0, true));
-            continue;
+        bool asleep = m_bHeld;
+        if (!asleep) {
+            const bool presented = RunFrame(started, presenter);
+            asleep = !presented && m_Sprites.IsEmpty() && !m_NextSprite.IsBuilding();
         }
-        const bool presented = RunFrame(started, presenter);
-        const bool idle = !presented && m_Sprites.IsEmpty() && !m_NextSprite.IsBuilding();
-        std::this_thread::sleep_until(NextFrameStart(t0, Clock::now(), idle));
+        if (m_TurnHook)
+            m_TurnHook();
+        if (asleep)
+            m_pWake->Wait(seen);
+        else
+            std::this_thread::sleep_until(NextFrameStart(t0, Clock::now()));
     }
     // A third of the owner's wait: an ordinary build ends and its thread is joined here, so no
     // thread outlives the band, and the owner still sees this loop end in time. Only a build that
     // overruns is left to finish alone, with its own builder and hand-over.
     m_NextSprite.Stop(std::chrono::milliseconds(CWorkThread::StopWaitMs / 3));
+    queue.RemoveWaiter(m_pWake.get());
 }
 
 CBandRenderer::Clock::time_point CBandRenderer::NextFrameStart(Clock::time_point frameStart,
-                                                               Clock::time_point now, bool idle)
+                                                               Clock::time_point now)
 {
     // One sleep to the frame's end rather than many 1-ms naps: the pace is the same with far
-    // fewer wake-ups. An empty band only waits for the queue, so it looks less often.
-    return std::max(frameStart + std::chrono::milliseconds(idle ? IdleFrameMs : FrameMs),
+    // fewer wake-ups.
+    return std::max(frameStart + std::chrono::milliseconds(FrameMs),
         now + std::chrono::milliseconds(1));
 }
 

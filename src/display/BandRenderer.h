@@ -6,6 +6,7 @@
 #include "display/KeywordColors.h"
 #include "display/NextSpriteThread.h"
 #include "display/SpriteBuilder.h"
+#include "display/WakeSignal.h"
 
 #include <QImage>
 #include <QRect>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -52,8 +54,6 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr int FrameMs = 17;
-    // Frame period while nothing is on the band: only the display queue is looked at.
-    static constexpr int IdleFrameMs = 100;
     // Distances at a device pixel ratio of 1: the move per frame, the room a new tweet needs at
     // the right edge, and how far past the left edge a sprite goes before it is dropped.
     static constexpr int Step = 3;
@@ -83,9 +83,12 @@ public:
     void SetSpeed(int percent) { m_nSpeedPercent = percent; }
     int GetSpeed() const { return m_nSpeedPercent; }
     // From any thread, also while Run runs: while held the loop runs no frame, so the lines stay
-    // where they are and the waiting ones wait; it only looks at the IdleFrameMs pace whether
-    // it may go on.
-    void SetHeld(bool held) { m_bHeld = held; }
+    // where they are and the waiting ones wait; it sleeps until let go.
+    void SetHeld(bool held)
+    {
+        m_bHeld = held;
+        Wake();
+    }
     bool IsHeld() const { return m_bHeld; }
     // How much faster than the chosen speed the band runs while waiting lines pile up: once
     // more lines wait than the band shows (at least one), the speed rises with each further
@@ -98,14 +101,19 @@ public:
     CKeywordColors GetKeywordColors() const;
     const CSpriteBuilder &GetSpriteBuilder() const { return m_Builder; }
 
-    // Paces frames until stop is set: at least FrameMs from the start of one frame to the next
-    // (IdleFrameMs while the band is empty), and at least one sleep in every frame. Builds
-    // sprites ahead on a second thread meanwhile.
+    // Paces frames until stop is set: at least FrameMs from the start of one frame to the next,
+    // and at least one sleep in every frame. Builds sprites ahead on a second thread meanwhile.
+    // Held, or with nothing on the band and nothing to take, it sleeps until woken: by a line
+    // entering the display queue, SetHeld or Wake. Whoever sets stop or changes started wakes it.
     void Run(const std::atomic<bool> &stop, const std::atomic<bool> &started,
              CPresenter &presenter);
+    // From any thread: a sleeping loop looks again at once.
+    void Wake() { m_pWake->Wake(); }
+    // For tests: runs on the render thread at the end of every turn of Run, before the loop
+    // sleeps. Not while Run runs.
+    void SetTurnHook(std::function<void()> hook) { m_TurnHook = std::move(hook); }
     // When the frame that started at frameStart and ended at now is followed by the next one.
-    static Clock::time_point NextFrameStart(Clock::time_point frameStart, Clock::time_point now,
-                                            bool idle);
+    static Clock::time_point NextFrameStart(Clock::time_point frameStart, Clock::time_point now);
     // One frame: move, drop, take from the display queue, then have the presenter draw it, or
     // compose and present it. Returns false when nothing could have changed on screen, so
     // nothing was shown.
@@ -127,6 +135,8 @@ private:
     CDibSection m_Dib;
     CAutoDeletePtrList<CSprite> m_Sprites;
     CSpriteBuilder m_Builder;
+    // Shared with the display queue and the sprite thread, which wake the loop through it.
+    const std::shared_ptr<CWakeSignal> m_pWake = std::make_shared<CWakeSignal>();
     CNextSpriteThread m_NextSprite;
     // Rules handed over by SetKeywordColors; m_bColorsPending until a frame takes them.
     mutable std::mutex m_ColorsLock;
@@ -134,6 +144,7 @@ private:
     bool m_bColorsPending = false;
     std::atomic<int> m_nSpeedPercent { 100 };
     std::atomic<bool> m_bHeld { false };
+    std::function<void()> m_TurnHook;
     double m_dStepCarry = 0;
     // Columns that held sprite pixels in the last frame handed to the presenter.
     int m_nShownLeft = 0;

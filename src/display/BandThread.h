@@ -11,7 +11,8 @@
 #include <utility>
 
 // The band's render thread: runs the renderer's loop and hands every frame to the presenter, the
-// band's window. It knows nothing of windows; the window tells it the frame's size.
+// band's window. The loop sleeps while the band is empty or held, until a line comes or a setting
+// here changes. It knows nothing of windows; the window tells it the frame's size.
 class CBandThread : public CWorkThread
 {
 public:
@@ -36,6 +37,12 @@ public:
 
     // From any thread: a held band moves nothing, takes nothing and draws nothing until let go.
     void SetHeld(bool held) { m_Renderer.SetHeld(held); }
+    // From any thread: while not started (polling stopped) only system messages are taken from
+    // the display queue.
+    void SetStarted(bool started);
+    bool IsStarted() const { return m_bStarted; }
+    // From any thread: a render loop asleep on an empty or held band looks again at once.
+    void Wake() { m_Renderer.Wake(); }
 
     const CBandRenderer &GetRenderer() const { return m_Renderer; }
     // Fonts, measures and colours of the sprites; set up before Start.
@@ -43,11 +50,9 @@ public:
     // From any thread: the sprites built from the next frame on take these colours.
     void SetKeywordColors(CKeywordColors colors) { m_Renderer.SetKeywordColors(std::move(colors)); }
 
-    // While false only system messages are taken from the display queue.
-    std::atomic<bool> m_bStarted { false };
-
 protected:
     Job MakeJob() override;
+    void OnStopRequested() override;
 
 private:
     // Stops the thread for change and runs it again afterwards if it ran and change succeeded.
@@ -55,4 +60,5 @@ private:
 
     CBandRenderer m_Renderer;
     CBandRenderer::CPresenter *m_pPresenter = nullptr;
+    std::atomic<bool> m_bStarted { false };
 };

@@ -3,9 +3,11 @@
 
 #include "display/Tweets.h"
 
-CNextSpriteThread::CNextSpriteThread(CTweets &queue, const CSpriteBuilder &builder)
+CNextSpriteThread::CNextSpriteThread(CTweets &queue, const CSpriteBuilder &builder,
+                                     std::shared_ptr<CWakeSignal> built)
     : m_queue(queue), m_builder(builder)
 {
+    m_pHandOver->built = std::move(built);
 }
 
 CNextSpriteThread::~CNextSpriteThread()
@@ -103,6 +105,7 @@ void CNextSpriteThread::BuildHead(
         runBuilder = handOver.builder;
     }
     std::unique_ptr<QImage> sprite = (builder != nullptr ? *builder : *runBuilder).Build(*head);
+    bool handed = false;
     const auto hand = [&] {
         std::lock_guard guard(handOver.lock);
         // Built with rules or fonts the band has replaced meanwhile.
@@ -110,11 +113,15 @@ void CNextSpriteThread::BuildHead(
             return;
         handOver.ready = std::move(sprite);
         handOver.readySerial = head->m_nSerial;
+        handed = true;
     };
     if (stop != nullptr)
         stop->Commit(hand);
     else
         hand();
+    // The band may have found nothing to do and gone to sleep while this was built.
+    if (handed && handOver.built)
+        handOver.built->Wake();
 }
 
 void CNextSpriteThread::OnStopRequested()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/SpriteBuilder.h"
+#include "display/WakeSignal.h"
 #include "platform/WorkThread.h"
 
 #include <QImage>
@@ -18,8 +19,10 @@ class CNextSpriteThread : public CWorkThread
 {
 public:
     // queue outlives every run. A run builds with a copy of builder taken at Start, or the one
-    // SetBuilder gave since, so the band may change its own at once.
-    CNextSpriteThread(CTweets &queue, const CSpriteBuilder &builder);
+    // SetBuilder gave since, so the band may change its own at once. built, if any, is woken
+    // whenever a sprite is ready.
+    CNextSpriteThread(CTweets &queue, const CSpriteBuilder &builder,
+                      std::shared_ptr<CWakeSignal> built = nullptr);
     ~CNextSpriteThread() override;
 
     // Takes the head from the queue with its sprite when that is built; otherwise null, and the
@@ -52,6 +55,8 @@ private:
         quint64 readySerial = 0;
         // What the thread builds with: replaced whole, never changed in place.
         std::shared_ptr<const CSpriteBuilder> builder;
+        // Set before the first run, never changed.
+        std::shared_ptr<CWakeSignal> built;
     };
 
     // Wakes the thread to build the head's sprite; with the hand-over's lock held.

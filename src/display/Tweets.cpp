@@ -20,18 +20,24 @@ void CTweets::MakeRoom()
 
 void CTweets::Push(std::unique_ptr<CTweet> tweet)
 {
-    std::lock_guard guard(m_lock);
-    MakeRoom();
-    tweet->m_nSerial = ++m_nLastSerial;
-    m_tweets.AddTail(std::move(tweet));
+    {
+        std::lock_guard guard(m_lock);
+        MakeRoom();
+        tweet->m_nSerial = ++m_nLastSerial;
+        m_tweets.AddTail(std::move(tweet));
+    }
+    WakeWaiters();
 }
 
 void CTweets::PushFront(std::unique_ptr<CTweet> tweet)
 {
-    std::lock_guard guard(m_lock);
-    MakeRoom();
-    tweet->m_nSerial = ++m_nLastSerial;
-    m_tweets.AddHead(std::move(tweet));
+    {
+        std::lock_guard guard(m_lock);
+        MakeRoom();
+        tweet->m_nSerial = ++m_nLastSerial;
+        m_tweets.AddHead(std::move(tweet));
+    }
+    WakeWaiters();
 }
 
 std::unique_ptr<CTweet> CTweets::Pop(bool takeAny, quint64 serial)
@@ -47,9 +53,12 @@ std::unique_ptr<CTweet> CTweets::Pop(bool takeAny, quint64 serial)
 
 void CTweets::Clear()
 {
-    std::lock_guard guard(m_lock);
-    m_tweets.RemoveAll();
-    m_nDropped = 0;
+    {
+        std::lock_guard guard(m_lock);
+        m_tweets.RemoveAll();
+        m_nDropped = 0;
+    }
+    WakeWaiters();
 }
 
 std::optional<CTweet> CTweets::CopyHead()
@@ -77,4 +86,27 @@ std::size_t CTweets::GetDroppedCount()
 {
     std::lock_guard guard(m_lock);
     return m_nDropped;
+}
+
+void CTweets::AddWaiter(std::shared_ptr<CWakeSignal> waiter)
+{
+    std::lock_guard guard(m_waitersLock);
+    m_waiters.push_back(std::move(waiter));
+}
+
+void CTweets::RemoveWaiter(const CWakeSignal *waiter)
+{
+    std::lock_guard guard(m_waitersLock);
+    std::erase_if(m_waiters, [&](const auto &held) { return held.get() == waiter; });
+}
+
+void CTweets::WakeWaiters()
+{
+    std::vector<std::shared_ptr<CWakeSignal>> waiters;
+    {
+        std::lock_guard guard(m_waitersLock);
+        waiters = m_waiters;
+    }
+    for (const auto &waiter : waiters)
+        waiter->Wake();
 }

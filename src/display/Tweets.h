@@ -3,14 +3,17 @@
 
 #include "display/AutoDeletePtrList.h"
 #include "display/Tweet.h"
+#include "display/WakeSignal.h"
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The one display queue: producers push at either end, the render thread pops the head. It holds
-// at most MaxCount lines: a push beyond drops the oldest waiting line.
+// at most MaxCount lines: a push beyond drops the oldest waiting line. Whoever sleeps until a line
+// comes (each band's render loop) is woken by every push.
 class CTweets
 {
 public:
@@ -34,14 +37,24 @@ public:
     // The lines dropped for want of room since the last Clear.
     std::size_t GetDroppedCount();
 
+    // From now until RemoveWaiter, waiter is woken whenever a line enters or the queue is
+    // cleared. The queue shares it meanwhile, so a wake never reaches one that has gone.
+    void AddWaiter(std::shared_ptr<CWakeSignal> waiter);
+    void RemoveWaiter(const CWakeSignal *waiter);
+
 private:
     CTweets() = default;
 
     // Called with m_lock held, before a line is added.
     void MakeRoom();
+    // Called with no lock held.
+    void WakeWaiters();
 
     std::mutex m_lock;
     CAutoDeletePtrList<CTweet> m_tweets;
     quint64 m_nLastSerial = 0;
     std::size_t m_nDropped = 0;
+    // Apart from m_lock, so the queue's lock is never held while a waiter's is taken.
+    std::mutex m_waitersLock;
+    std::vector<std::shared_ptr<CWakeSignal>> m_waiters;
 };

@@ -83,14 +83,14 @@ TEST_F(ControllerTest, StartAndStopAnnounceEachChangeOnce)
     EXPECT_TRUE(m_controller.IsPolling());
     EXPECT_TRUE(m_controller.GetStatusPopThread().IsRunning());
     // The band takes ordinary lines only while polling.
-    EXPECT_TRUE(m_controller.GetBand().m_bStarted);
+    EXPECT_TRUE(m_controller.GetBand().IsStarted());
     m_controller.Start();
     EXPECT_EQ(changed, QList<bool> { true });
 
     m_controller.Stop();
     EXPECT_FALSE(m_controller.IsPolling());
     EXPECT_FALSE(m_controller.GetStatusPopThread().IsRunning());
-    EXPECT_FALSE(m_controller.GetBand().m_bStarted);
+    EXPECT_FALSE(m_controller.GetBand().IsStarted());
     m_controller.Stop();
     EXPECT_EQ(changed, QList<bool>({ true, false }));
 
@@ -246,7 +246,7 @@ TEST_F(ControllerTest, ARefusedAccountStopsPollingAndSaysSo)
     configs.Set(*previous);
 
     EXPECT_FALSE(controller.IsPolling());
-    EXPECT_FALSE(controller.GetBand().m_bStarted);
+    EXPECT_FALSE(controller.GetBand().IsStarted());
     EXPECT_EQ(changed, QList<bool>({ true, false }));
     EXPECT_EQ(DrainQueue(),
               QStringList { QStringLiteral("system:サーバがアカウントの認証を受け付けなくなったため、"

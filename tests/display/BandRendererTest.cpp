@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -519,18 +521,16 @@ TEST(BandPacingTest, NextFrameStartsSeventeenMillisecondsOnAndAfterAtLeastOneSle
     {
         const char *name;
         milliseconds work;
-        bool idle;
         milliseconds next;
     };
     const Case cases[] = {
-        { "quick frame waits out the period", milliseconds(2), false, milliseconds(17) },
-        { "frame of exactly 16 ms", milliseconds(16), false, milliseconds(17) },
-        { "frame of 17 ms still sleeps 1 ms", milliseconds(17), false, milliseconds(18) },
-        { "slow frame sleeps 1 ms", milliseconds(40), false, milliseconds(41) },
-        { "empty band looks at the queue less often", milliseconds(0), true, milliseconds(100) },
+        { "quick frame waits out the period", milliseconds(2), milliseconds(17) },
+        { "frame of exactly 16 ms", milliseconds(16), milliseconds(17) },
+        { "frame of 17 ms still sleeps 1 ms", milliseconds(17), milliseconds(18) },
+        { "slow frame sleeps 1 ms", milliseconds(40), milliseconds(41) },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CBandRenderer::NextFrameStart(t0, t0 + c.work, c.idle), t0 + c.next) << c.name;
+        EXPECT_EQ(CBandRenderer::NextFrameStart(t0, t0 + c.work), t0 + c.next) << c.name;
 }
 
 // Counts frames handed over by the render thread.
@@ -542,7 +542,7 @@ public:
     std::atomic<int> m_nCount { 0 };
 };
 
-// The render loop on a thread of its own, as the band's window runs it.
+// The render loop on a thread of its own, as the band's window runs it, counting its turns.
 class BandLoopTest : public ::testing::Test
 {
 protected:
@@ -550,6 +550,10 @@ protected:
     {
         CTweets::GetInstance().Clear();
         ASSERT_TRUE(renderer.CreateFrame(Width));
+        renderer.SetTurnHook([this] {
+            if (++turns == 1 && onFirstTurn)
+                onFirstTurn();
+        });
     }
     void TearDown() override
     {
@@ -559,13 +563,29 @@ protected:
 
     void StartLoop()
     {
-        thread = std::thread([this] { renderer.Run(stop, started, presenter); });
+        ended = false;
+        thread = std::thread([this] {
+            renderer.Run(stop, started, presenter);
+            ended = true;
+        });
     }
     void StopLoop()
     {
         stop = true;
+        renderer.Wake();
         if (thread.joinable())
             thread.join();
+    }
+    // True once the loop has taken no turn for a while: it sleeps.
+    bool SettlesAsleep()
+    {
+        for (int tries = 0; tries < 20; ++tries) {
+            const int before = turns;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (turns > 0 && turns == before)
+                return true;
+        }
+        return false;
     }
     static bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
     {
@@ -582,6 +602,10 @@ protected:
     CCountingPresenter presenter;
     std::atomic<bool> stop { false };
     std::atomic<bool> started { true };
+    std::atomic<bool> ended { false };
+    std::atomic<int> turns { 0 };
+    // Runs on the render thread after the first turn's look, before the loop sleeps.
+    std::function<void()> onFirstTurn;
     std::thread thread;
 };
 
@@ -650,6 +674,105 @@ TEST_F(BandLoopTest, MillionCharacterStatusKeepsTheBandMoving)
     ASSERT_NE(huge, nullptr);
     EXPECT_LE(huge->m_pBitmap->width(), CBandRenderer::MaxSpriteBands * Width);
     EXPECT_GT(huge->m_pBitmap->width(), (CBandRenderer::MaxSpriteBands - 1) * Width);
+}
+
+// A band with nothing to do sleeps, taking no turn, until something wakes it; then it acts at once.
+class BandLoopWakeTest;
+struct WakeCase
+{
+    const char *name;
+    bool held;
+    bool started;
+    // An ordinary line queued before the loop starts.
+    bool lineWaiting;
+    // The turns a loop found asleep has taken: only the one that found nothing to do. 0 where
+    // building the waiting line's sprite takes a few first.
+    int turnsAsleep;
+    std::function<void(BandLoopWakeTest &)> wake;
+    std::function<bool(BandLoopWakeTest &)> woken;
+};
+
+void PrintTo(const WakeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BandLoopWakeTest : public BandLoopTest, public ::testing::WithParamInterface<WakeCase>
+{
+public:
+    static void Push(bool front)
+    {
+        auto tweet = MakeTweet("nao", "wakes the band");
+        if (front)
+            CTweets::GetInstance().PushFront(std::move(tweet));
+        else
+            CTweets::GetInstance().Push(std::move(tweet));
+    }
+    bool Drawn() const { return presenter.m_nCount > 0; }
+    bool TurnedAgain() const { return turns > 1; }
+    bool Ended() const { return ended; }
+    void Wake() { renderer.Wake(); }
+    void LetGo() { renderer.SetHeld(false); }
+    // The loop's owner sets started and wakes it, as the band's thread does.
+    void Start()
+    {
+        started = true;
+        renderer.Wake();
+    }
+    void Stop()
+    {
+        stop = true;
+        renderer.Wake();
+    }
+};
+
+TEST_P(BandLoopWakeTest, SleepsUntilWokenAndThenActsAtOnce)
+{
+    const WakeCase &c = GetParam();
+    renderer.SetHeld(c.held);
+    started = c.started;
+    if (c.lineWaiting)
+        CTweets::GetInstance().Push(MakeTweet("oto", "waits its turn"));
+    StartLoop();
+    ASSERT_TRUE(SettlesAsleep());
+    if (c.turnsAsleep != 0) {
+        EXPECT_EQ(turns, c.turnsAsleep);
+    }
+    EXPECT_FALSE(Drawn());
+
+    c.wake(*this);
+    EXPECT_TRUE(WaitUntil([&] { return c.woken(*this); }, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wakes, BandLoopWakeTest,
+    ::testing::Values(
+        WakeCase { "EmptyBandTakesALinePushed", false, true, false, 1,
+                   [](BandLoopWakeTest &) { BandLoopWakeTest::Push(false); },
+                   [](BandLoopWakeTest &t) { return t.Drawn(); } },
+        WakeCase { "EmptyBandTakesALinePushedToTheFront", false, true, false, 1,
+                   [](BandLoopWakeTest &) { BandLoopWakeTest::Push(true); },
+                   [](BandLoopWakeTest &t) { return t.Drawn(); } },
+        WakeCase { "HeldBandGoesOnOnceLetGo", true, true, true, 1,
+                   [](BandLoopWakeTest &t) { t.LetGo(); },
+                   [](BandLoopWakeTest &t) { return t.Drawn(); } },
+        WakeCase { "StoppedPollingTakesTheWaitingLineOnceStarted", false, false, true, 0,
+                   [](BandLoopWakeTest &t) { t.Start(); },
+                   [](BandLoopWakeTest &t) { return t.Drawn(); } },
+        WakeCase { "EmptyBandLooksAgainWhenWoken", false, true, false, 1,
+                   [](BandLoopWakeTest &t) { t.Wake(); },
+                   [](BandLoopWakeTest &t) { return t.TurnedAgain(); } },
+        WakeCase { "HeldBandEndsWhenStopped", true, true, true, 1,
+                   [](BandLoopWakeTest &t) { t.Stop(); },
+                   [](BandLoopWakeTest &t) { return t.Ended(); } }),
+    [](const ::testing::TestParamInfo<WakeCase> &info) { return std::string(info.param.name); });
+
+// A line that comes after the loop has looked at the queue, but before it sleeps, still wakes it.
+TEST_F(BandLoopTest, LineComingJustBeforeTheSleepIsTaken)
+{
+    onFirstTurn = [] { CTweets::GetInstance().Push(MakeTweet("pia", "just in time")); };
+    StartLoop();
+    EXPECT_TRUE(WaitUntil([&] { return presenter.m_nCount > 0; }, 10000));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -102,6 +104,35 @@ TEST_F(BandThreadTest, ThreadStopsOnlyForItsOwnPresenterGoing)
     WaitWhileNothingHappens(300);
     EXPECT_EQ(presenter.Widths().size(), shown);
     EXPECT_TRUE(other.Widths().empty());
+}
+
+// The loop sleeps on an empty band, and on one whose lines may not be taken yet: polling that
+// starts takes the waiting line at once, and a stop ends the loop within the owner's wait.
+TEST_F(BandThreadTest, SleepingBandWakesForPollingAndForAStop)
+{
+    CWidthPresenter presenter;
+    CBandThread band;
+    band.SetPresenter(&presenter);
+    ASSERT_TRUE(band.SetFrame(300, 1.0));
+    auto tweet = std::make_unique<CTweet>();
+    tweet->m_strName = QStringLiteral("りな");
+    tweet->m_strText = QStringLiteral("ポーリングを待つ行");
+    CTweets::GetInstance().Push(std::move(tweet));
+    band.Start();
+    WaitWhileNothingHappens(300);
+    EXPECT_TRUE(presenter.Widths().empty());
+
+    band.SetStarted(true);
+    EXPECT_TRUE(band.IsStarted());
+    ASSERT_TRUE(WaitUntil([&] { return presenter.Saw(300); }));
+    ASSERT_TRUE(WaitUntil([] { return CTweets::GetInstance().GetCount() == 0; }));
+
+    // Held, the loop sleeps; Stop gives up on a run after StopWaitMs, so half of it is plenty.
+    band.SetHeld(true);
+    WaitWhileNothingHappens(100);
+    std::future<void> stopped = std::async(std::launch::async, [&] { band.Stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(CWorkThread::StopWaitMs / 2)),
+              std::future_status::ready);
 }
 
 } // namespace

@@ -82,6 +82,22 @@ TEST_F(NextSpriteThreadTest, TweetStaysQueuedUntilItsSpriteIsBuilt)
     EXPECT_EQ(Built(), QStringList { "ann" });
 }
 
+// The band may have gone to sleep when it found the sprite still being built: a finished one
+// wakes it.
+TEST_F(NextSpriteThreadTest, FinishedSpriteWakesTheBand)
+{
+    const auto built = std::make_shared<CWakeSignal>();
+    CNextSpriteThread woken(queue, builder, built);
+    woken.Start();
+    queue.Push(MakeTweet("bea"));
+    const CWakeSignal::Generation seen = built->GetGeneration();
+    EXPECT_EQ(woken.Take(true), nullptr);
+    for (int wait = 0; wait < 2000 && built->GetGeneration() == seen; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(built->GetGeneration(), seen);
+    EXPECT_NE(woken.Take(true), nullptr);
+}
+
 TEST_F(NextSpriteThreadTest, NextIsBuiltAsSoonAsTheOneBeforeIsTaken)
 {
     queue.Push(MakeTweet("first"));

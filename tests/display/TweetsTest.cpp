@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,41 @@ TEST_F(TweetsTest, FullQueueDropsItsOldestOrdinaryLineAndCountsIt)
     EXPECT_EQ(queue.GetDroppedCount(), 10u);
     queue.Clear();
     EXPECT_EQ(queue.GetDroppedCount(), 0u);
+}
+
+// Every band asleep on the queue wakes when a line comes, while it waits and no longer.
+TEST_F(TweetsTest, EveryWaiterWakesOnEachChangeUntilRemoved)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        { "a line pushed", [&] { queue.Push(MakeTweet("pushed", false)); } },
+        { "a line pushed to the front", [&] { queue.PushFront(MakeTweet("front", true)); } },
+        { "the queue cleared", [&] { queue.Clear(); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto one = std::make_shared<CWakeSignal>();
+        const auto two = std::make_shared<CWakeSignal>();
+        const auto gone = std::make_shared<CWakeSignal>();
+        queue.AddWaiter(one);
+        queue.AddWaiter(gone);
+        queue.AddWaiter(two);
+        queue.RemoveWaiter(gone.get());
+        c.change();
+        queue.RemoveWaiter(one.get());
+        queue.RemoveWaiter(two.get());
+        EXPECT_EQ(one->GetGeneration(), 1u);
+        EXPECT_EQ(two->GetGeneration(), 1u);
+        EXPECT_EQ(gone->GetGeneration(), 0u);
+        // Nobody is woken once removed; the queue no longer holds them.
+        c.change();
+        EXPECT_EQ(one->GetGeneration(), 1u);
+        EXPECT_EQ(one.use_count(), 1);
+        EXPECT_EQ(gone.use_count(), 1);
+    }
 }
 
 } // namespace

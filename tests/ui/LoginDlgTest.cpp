@@ -215,7 +215,7 @@ TEST_F(LoginDlgTest, StartAndStopKeepQueuedTweets)
 
     Button(*dlg, IDC_START)->click();
     EXPECT_TRUE(m_controller.IsPolling());
-    EXPECT_TRUE(m_controller.GetBand().m_bStarted);
+    EXPECT_TRUE(m_controller.GetBand().IsStarted());
     EXPECT_TRUE(m_controller.GetStatusPopThread().IsRunning());
     // A second Start while polling changes nothing.
     dlg->OnStart();
@@ -223,7 +223,7 @@ TEST_F(LoginDlgTest, StartAndStopKeepQueuedTweets)
 
     Button(*dlg, IDC_STOP)->click();
     EXPECT_FALSE(m_controller.IsPolling());
-    EXPECT_FALSE(m_controller.GetBand().m_bStarted);
+    EXPECT_FALSE(m_controller.GetBand().IsStarted());
     EXPECT_FALSE(m_controller.GetStatusPopThread().IsRunning());
     dlg->OnStop();
     EXPECT_FALSE(m_controller.IsPolling());

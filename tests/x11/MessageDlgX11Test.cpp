@@ -260,7 +260,7 @@ TEST_F(MessageDlgX11Test, ClosingWhileSpritesScrollEndsCleanly)
 {
     dlg->SetVertPos(0);
     const auto backdrop = ShowBackdrop(workArea);
-    bandThread->m_bStarted = true;
+    bandThread->SetStarted(true);
     for (int i = 0; i < 20; ++i)
         CTweets::GetInstance().Push(MakeTweet("user", QString("scrolling tweet %1").arg(i), false));
     Pump(1500);
