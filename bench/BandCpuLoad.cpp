@@ -94,26 +94,26 @@ int main(int argc, char **argv)
     band.SetStarted(busy);
     band.Start();
 
-    // A tweet more every second keeps the queue from ever running dry (the band takes one only
-    // every few seconds, as the previous one makes room).
+    // One line always waits, and only one: the band never runs dry, and never hurries as it
+    // does to catch up with lines piling up, so it runs at the chosen speed.
     int serial = 0;
     QTimer feeder;
     QObject::connect(&feeder, &QTimer::timeout, [&] {
-        CTweets::GetInstance().Push(SampleTweet(serial++));
-    });
-    if (busy) {
-        for (int i = 0; i < 5; ++i)
+        if (CTweets::GetInstance().GetCount() == 0)
             CTweets::GetInstance().Push(SampleTweet(serial++));
-        feeder.start(1000);
-    }
+    });
+    if (busy)
+        feeder.start(100);
 
     // Measure after start-up and, when busy, after the band has filled.
     double cpuStart = 0;
     double sessionStart = 0;
     double wallStart = 0;
     QTimer::singleShot(busy ? 10000 : 3000, [&] {
-        cpuStart = ProcessCpuSeconds();
+        // The session's reading of /proc costs this process a few milliseconds: it stays
+        // outside the process's own figure.
         sessionStart = SessionCpuSeconds();
+        cpuStart = ProcessCpuSeconds();
         wallStart = WallSeconds();
         QTimer::singleShot(seconds * 1000, [&] {
             const double wall = WallSeconds() - wallStart;

@@ -3,13 +3,15 @@
 """CPU use of the whole program while it polls the simulator and the band scrolls.
 
 Usage (under tests/x11/run-under-x11): whole_program_cpu.py CORVANE APISIM SECONDS
-Prints `whole_program_polling_cpu_pct: VALUE %`: the corvane process's user + system time over
-SECONDS of wall time, after Start, with the simulator posting a new status every second.
+Prints `whole_program_polling_cpu_pct: VALUE % (runs: A B C)`: the corvane process's user + system
+time over SECONDS of wall time, after Start, with the simulator posting a new status every second;
+the median of three runs, then the three.
 """
 
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -38,7 +40,7 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def main(executable, apisim, seconds):
+def measure(executable, apisim, seconds):
     workdir = tempfile.mkdtemp(prefix="corvane-cpu-")
     exe = os.path.join(workdir, "corvane")
     shutil.copy2(executable, exe)
@@ -76,7 +78,7 @@ def main(executable, apisim, seconds):
         start_cpu, start = cpu_seconds(program.pid), time.monotonic()
         time.sleep(seconds)
         used, wall = cpu_seconds(program.pid) - start_cpu, time.monotonic() - start
-        print("whole_program_polling_cpu_pct: %.2f %%" % (100.0 * used / wall))
+        return 100.0 * used / wall
     finally:
         if program is not None:
             program.terminate()
@@ -85,6 +87,12 @@ def main(executable, apisim, seconds):
         sim.wait(10)
         log.close()
         shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main(executable, apisim, seconds):
+    runs = [measure(executable, apisim, seconds) for _ in range(3)]
+    print("whole_program_polling_cpu_pct: %.2f %% (runs: %s)"
+          % (statistics.median(runs), " ".join("%.2f" % run for run in runs)))
 
 
 if __name__ == "__main__":

@@ -52,6 +52,13 @@ xcb_render_pictformat_t VisualFormat(const xcb_render_query_pict_formats_reply_t
     return 0;
 }
 
+// Columns [left, right) of rows [top, bottom).
+xcb_rectangle_t Rectangle(int left, int top, int right, int bottom)
+{
+    return { static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+             static_cast<std::uint16_t>(right - left), static_cast<std::uint16_t>(bottom - top) };
+}
+
 // Bands of rows of like extent that hold every pixel of the image that is not clear.
 std::vector<QRect> InkBands(const QImage &image)
 {
@@ -242,33 +249,25 @@ void CXRenderFrame::DrawInk(const CServerSprite &sprite, int x, const QRect &ink
 {
     from = std::max(from, 0);
     to = std::min(to, m_Size.width());
-    const auto rectangle = [&](int left, int right) {
-        return xcb_rectangle_t { static_cast<std::int16_t>(left),
-                                 static_cast<std::int16_t>(ink.top()),
-                                 static_cast<std::uint16_t>(right - left),
-                                 static_cast<std::uint16_t>(ink.height()) };
-    };
+    const int top = ink.top();
+    const int bottom = ink.bottom() + 1;
     // The server leaves what lies beyond a picture untouched rather than clear: those columns
     // are cleared as such.
     std::vector<xcb_rectangle_t> clear;
     const int spriteFrom = std::max(from, x);
     const int spriteTo = std::min(to, x + sprite.m_nWidth);
     if (from < std::min(to, spriteFrom))
-        clear.push_back(rectangle(from, std::min(to, spriteFrom)));
+        clear.push_back(Rectangle(from, top, std::min(to, spriteFrom), bottom));
     if (std::max(from, spriteTo) < to)
-        clear.push_back(rectangle(std::max(from, spriteTo), to));
+        clear.push_back(Rectangle(std::max(from, spriteTo), top, to, bottom));
     if (spriteFrom < spriteTo)
         xcb_render_composite(m_pConnection, XCB_RENDER_PICT_OP_SRC, sprite.m_Picture, XCB_NONE,
                              m_WindowPicture, static_cast<std::int16_t>(spriteFrom - x),
-                             static_cast<std::int16_t>(ink.top()), 0, 0,
-                             static_cast<std::int16_t>(spriteFrom),
-                             static_cast<std::int16_t>(ink.top()),
+                             static_cast<std::int16_t>(top), 0, 0,
+                             static_cast<std::int16_t>(spriteFrom), static_cast<std::int16_t>(top),
                              static_cast<std::uint16_t>(spriteTo - spriteFrom),
-                             static_cast<std::uint16_t>(ink.height()));
-    if (!clear.empty())
-        xcb_render_fill_rectangles(m_pConnection, XCB_RENDER_PICT_OP_SRC, m_WindowPicture,
-                                   xcb_render_color_t { 0, 0, 0, 0 },
-                                   static_cast<std::uint32_t>(clear.size()), clear.data());
+                             static_cast<std::uint16_t>(bottom - top));
+    FillClear(clear);
 }
 
 void CXRenderFrame::ClearInk(const CServerSprite &sprite)
@@ -278,22 +277,23 @@ void CXRenderFrame::ClearInk(const CServerSprite &sprite)
         const int left = std::max(sprite.m_nX + ink.left(), 0);
         const int right = std::min(sprite.m_nX + ink.right() + 1, m_Size.width());
         if (left < right)
-            clear.push_back({ static_cast<std::int16_t>(left), static_cast<std::int16_t>(ink.top()),
-                              static_cast<std::uint16_t>(right - left),
-                              static_cast<std::uint16_t>(ink.height()) });
+            clear.push_back(Rectangle(left, ink.top(), right, ink.bottom() + 1));
     }
-    if (!clear.empty())
+    FillClear(clear);
+}
+
+void CXRenderFrame::FillClear(const std::vector<xcb_rectangle_t> &rectangles)
+{
+    if (!rectangles.empty())
         xcb_render_fill_rectangles(m_pConnection, XCB_RENDER_PICT_OP_SRC, m_WindowPicture,
                                    xcb_render_color_t { 0, 0, 0, 0 },
-                                   static_cast<std::uint32_t>(clear.size()), clear.data());
+                                   static_cast<std::uint32_t>(rectangles.size()),
+                                   rectangles.data());
 }
 
 void CXRenderFrame::DrawAll(QSize window)
 {
-    const xcb_rectangle_t whole { 0, 0, static_cast<std::uint16_t>(window.width()),
-                                  static_cast<std::uint16_t>(window.height()) };
-    xcb_render_fill_rectangles(m_pConnection, XCB_RENDER_PICT_OP_SRC, m_WindowPicture,
-                               xcb_render_color_t { 0, 0, 0, 0 }, 1, &whole);
+    FillClear({ Rectangle(0, 0, window.width(), window.height()) });
     for (const auto &[id, sprite] : m_Sprites) {
         for (const QRect &ink : sprite.m_Ink)
             DrawInk(sprite, sprite.m_nX, ink, sprite.m_nX + ink.left(),
@@ -309,10 +309,7 @@ void CXRenderFrame::ApplyShape()
             const int left = std::max(rect.left() + sprite.m_nX, 0);
             const int right = std::min(rect.right() + 1 + sprite.m_nX, m_Size.width());
             if (left < right)
-                shape.push_back({ static_cast<std::int16_t>(left),
-                                  static_cast<std::int16_t>(rect.top()),
-                                  static_cast<std::uint16_t>(right - left),
-                                  static_cast<std::uint16_t>(rect.height()) });
+                shape.push_back(Rectangle(left, rect.top(), right, rect.bottom() + 1));
         }
     }
     xcb_shape_rectangles(m_pConnection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,

@@ -71,6 +71,7 @@ private:
     void DrawInk(const CServerSprite &sprite, int x, const QRect &ink, int from, int to);
     // Clears what the sprite's ink covered where it was last drawn.
     void ClearInk(const CServerSprite &sprite);
+    void FillClear(const std::vector<struct xcb_rectangle_t> &rectangles);
     // Sprites drawn for a frame of another height are let go.
     void TakeSize(QSize frame);
     // The whole window anew: clear, with the placed sprites on it.
