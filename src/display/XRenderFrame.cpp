@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include <X11/Xlib.h>
 #include <xcb/render.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -97,8 +98,15 @@ std::unique_ptr<CXRenderFrame> CXRenderFrame::Create(WId window)
     const auto *x11 = qGuiApp != nullptr
         ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
         : nullptr;
-    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
-    if (connection == nullptr || window == 0)
+    if (x11 == nullptr || x11->display() == nullptr || window == 0)
+        return nullptr;
+    // A connection of its own: on Qt's, shared with Xlib, a request could also take Xlib's lock
+    // of the display, which the GUI thread may hold when it calls here: the threads would take
+    // the two locks in opposite orders.
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owned(
+        xcb_connect(XDisplayString(x11->display()), nullptr), &xcb_disconnect);
+    xcb_connection_t *connection = owned.get();
+    if (xcb_connection_has_error(connection))
         return nullptr;
     // Sprites are sent as they lie in memory.
     const bool littleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
@@ -139,7 +147,7 @@ std::unique_ptr<CXRenderFrame> CXRenderFrame::Create(WId window)
     xcb_free_pixmap(connection, scratch);
     const std::uint32_t maxRequestBytes = xcb_get_maximum_request_length(connection) * 4;
     return std::unique_ptr<CXRenderFrame>(
-        new CXRenderFrame(connection, xWindow, format, gc, maxRequestBytes));
+        new CXRenderFrame(owned.release(), xWindow, format, gc, maxRequestBytes));
 }
 
 CXRenderFrame::CXRenderFrame(xcb_connection_t *connection, std::uint32_t window,
@@ -155,11 +163,8 @@ CXRenderFrame::CXRenderFrame(xcb_connection_t *connection, std::uint32_t window,
 
 CXRenderFrame::~CXRenderFrame()
 {
-    for (const auto &[id, sprite] : m_Sprites)
-        Release(sprite);
-    xcb_render_free_picture(m_pConnection, m_WindowPicture);
-    xcb_free_gc(m_pConnection, m_Gc);
-    xcb_flush(m_pConnection);
+    // The server lets go of the connection's pictures, pixmaps and context with it.
+    xcb_disconnect(m_pConnection);
 }
 
 void CXRenderFrame::Release(const CServerSprite &sprite)
@@ -200,6 +205,15 @@ void CXRenderFrame::Draw(const CAutoDeletePtrList<CSprite> &sprites, QSize size)
     if (m_bShaped)
         ApplyShape();
     xcb_flush(m_pConnection);
+    // Nothing is asked of the server, but an error (the window gone) would wait unread.
+    if (frame % 64 == 0)
+        DiscardEvents();
+}
+
+void CXRenderFrame::DiscardEvents()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_pConnection))
+        std::free(event);
 }
 
 CXRenderFrame::CServerSprite &CXRenderFrame::Upload(const CSprite &sprite, int right)
@@ -355,5 +369,7 @@ void CXRenderFrame::SetShaped(bool shaped)
     else
         xcb_shape_mask(m_pConnection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_Window, 0, 0,
                        XCB_NONE);
-    xcb_flush(m_pConnection);
+    // Done before Qt, on its own connection, maps the window: no black strip flashes up.
+    std::free(xcb_get_input_focus_reply(m_pConnection, xcb_get_input_focus(m_pConnection),
+                                        nullptr));
 }

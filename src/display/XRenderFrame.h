@@ -16,8 +16,8 @@
 
 // The band's frame kept on the X server: each sprite goes over the connection once, as far as it
 // has come into view, and every frame is composed there (RENDER) from the sprites already on the
-// server, so a frame that only moves them sends no pixels at all. Requests go on Qt's own
-// connection, in order with what Qt does to the window; xcb lets any thread send them.
+// server, so a frame that only moves them sends no pixels at all. Requests go on a connection of
+// its own; xcb lets any thread send them.
 class CXRenderFrame
 {
 public:
@@ -72,6 +72,7 @@ private:
     // Clears what the sprite's ink covered where it was last drawn.
     void ClearInk(const CServerSprite &sprite);
     void FillClear(const std::vector<struct xcb_rectangle_t> &rectangles);
+    void DiscardEvents();
     // Sprites drawn for a frame of another height are let go.
     void TakeSize(QSize frame);
     // The whole window anew: clear, with the placed sprites on it.
