@@ -637,11 +637,22 @@ TEST(MessageDlgSpeedX11Test, TwiceTheSpeedGoesTwiceAsFarPerFrame)
         5000));
     const int rows[] = { IconBoxRow(workArea.top(), height),
                          IconBoxRow(workArea.bottom() + 1 - height, height) };
-    // One line for each band: each takes the head of the one queue as it has room.
-    CTweets::GetInstance().PushFront(MakeTweet("システム", "速さ", true));
+    // One line for each band from the one queue: the first band is held while the second takes
+    // its line, or it could take both once it has room again.
     CTweets::GetInstance().PushFront(MakeTweet("システム", "速さ", true));
     slowThread.Start();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return IconBoxLeft(Screenshot(QStringLiteral("band-speed-slow")), rows[0]) >= 0; },
+        5000))
+        << "the band at its own speed shows no line";
+    slowThread.SetHeld(true);
+    CTweets::GetInstance().PushFront(MakeTweet("システム", "速さ", true));
     fastThread.Start();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return IconBoxLeft(Screenshot(QStringLiteral("band-speed-fast")), rows[1]) >= 0; },
+        5000))
+        << "the band at twice the speed shows no line";
+    slowThread.SetHeld(false);
 
     QImage first;
     ASSERT_TRUE(WaitUntil(
